@@ -1,0 +1,29 @@
+# Everything a fresh machine needs: `make demo` and `make test`.
+BUILD ?= build
+JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build test demo bench fuzz clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	bash examples/run-demo $(BUILD)/topicc
+
+bench: build
+	bash bench/run $(BUILD)/topicc
+
+fuzz:
+	bash fuzz/run
+
+clean:
+	rm -rf $(BUILD) demo-out

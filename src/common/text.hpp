@@ -1,0 +1,107 @@
+// Bounded text: a fixed buffer of N characters, terminator included, that
+// carries its own length. No operation writes past the buffer: an append
+// that does not fit reports false and changes nothing, so a capacity can be
+// enforced by the caller with the message its rule demands. A NUL byte is an
+// ordinary character of the text; c_str() is for texts known to hold none.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+template <std::size_t N>
+class Text {
+    static_assert(N >= 1, "a text needs room for its terminator");
+
+public:
+    static constexpr std::size_t capacity = N - 1;  // characters, without the terminator
+
+    Text() { buf_[0] = '\0'; }
+    Text(std::string_view s) { buf_[0] = '\0'; assignCut(s); }  // NOLINT: implicit on purpose
+
+    std::size_t size() const { return len_; }
+    bool empty() const { return len_ == 0; }
+    bool full() const { return len_ == capacity; }
+    const char* c_str() const { return buf_; }
+    const char* data() const { return buf_; }
+    char* data() { return buf_; }
+    std::string_view view() const { return std::string_view(buf_, len_); }
+    operator std::string_view() const { return view(); }  // NOLINT: implicit on purpose
+    char operator[](std::size_t i) const { return buf_[i]; }
+    char& operator[](std::size_t i) { return buf_[i]; }
+
+    void clear() { len_ = 0; buf_[0] = '\0'; }
+
+    // Appends one character; false (and nothing appended) when full.
+    bool push(char c) {
+        if (len_ >= capacity) return false;
+        buf_[len_++] = c;
+        buf_[len_] = '\0';
+        return true;
+    }
+
+    // Appends a whole text; false (and nothing appended) when it does not fit.
+    bool append(std::string_view s) {
+        if (s.size() > capacity - len_) return false;
+        std::memcpy(buf_ + len_, s.data(), s.size());
+        len_ += s.size();
+        buf_[len_] = '\0';
+        return true;
+    }
+
+    // Appends as much of the text as fits; false when it was cut.
+    bool appendCut(std::string_view s) {
+        std::size_t n = s.size() <= capacity - len_ ? s.size() : capacity - len_;
+        std::memcpy(buf_ + len_, s.data(), n);
+        len_ += n;
+        buf_[len_] = '\0';
+        return n == s.size();
+    }
+
+    bool assign(std::string_view s) {
+        if (s.size() > capacity) return false;
+        clear();
+        return append(s);
+    }
+
+    bool assignCut(std::string_view s) {
+        clear();
+        return appendCut(s);
+    }
+
+    // Keeps the first n characters (n larger than the text keeps it all).
+    void truncate(std::size_t n) {
+        if (n < len_) {
+            len_ = n;
+            buf_[len_] = '\0';
+        }
+    }
+
+    // Removes n characters from position pos on (clamped to the text).
+    void erase(std::size_t pos, std::size_t n) {
+        if (pos >= len_) return;
+        if (n > len_ - pos) n = len_ - pos;
+        std::memmove(buf_ + pos, buf_ + pos + n, len_ - pos - n);
+        len_ -= n;
+        buf_[len_] = '\0';
+    }
+
+    // Inserts s at pos; false (and nothing changed) when it does not fit.
+    bool insert(std::size_t pos, std::string_view s) {
+        if (pos > len_ || s.size() > capacity - len_) return false;
+        std::memmove(buf_ + pos + s.size(), buf_ + pos, len_ - pos);
+        std::memcpy(buf_ + pos, s.data(), s.size());
+        len_ += s.size();
+        buf_[len_] = '\0';
+        return true;
+    }
+
+private:
+    char buf_[N];
+    std::size_t len_ = 0;
+};
+
+template <std::size_t N>
+bool operator==(const Text<N>& a, std::string_view b) { return a.view() == b; }
+template <std::size_t N>
+bool operator!=(const Text<N>& a, std::string_view b) { return a.view() != b; }

@@ -1,0 +1,68 @@
+#include "driver/error.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "scan/fileio.hpp"
+
+namespace {
+
+unsigned errors = 0;
+unsigned warnings = 0;
+
+unsigned currentLine() {
+    int line = 0;
+    int column = 0;
+    actPos(&line, &column);
+    return static_cast<unsigned>(line);
+}
+
+// One report: the prefix, the line field when there is one, the message.
+// The message is written by length, so a NUL byte in it is printed too.
+void report(const char* prefix, bool withLine, std::string_view message) {
+    if (withLine) {
+        std::printf("\n%s line %3u: ", prefix, currentLine());
+    } else {
+        std::printf("\n%s : ", prefix);
+    }
+    std::fwrite(message.data(), 1, message.size(), stdout);
+}
+
+}  // namespace
+
+void fatalError(std::string_view message) {
+    report("Fatal Error", true, message);
+    std::exit(1);
+}
+
+void fileError(std::string_view message) {
+    report("Fatal Error", false, message);
+    std::exit(1);
+}
+
+void error(std::string_view message) {
+    report("Error  ", true, message);
+    ++errors;
+}
+
+void warning(std::string_view message) {
+    report("Warning", true, message);
+    ++warnings;
+}
+
+void derror(std::string_view message) {
+    report("Error  ", false, message);
+    ++errors;
+}
+
+void dwarning(std::string_view message) { report("Warning", false, message); }
+
+void value_of_WarningsErrors(unsigned* w, unsigned* e) {
+    *w = warnings;
+    *e = errors;
+}
+
+void resetDiagnostics() {
+    errors = 0;
+    warnings = 0;
+}

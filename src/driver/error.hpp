@@ -1,0 +1,19 @@
+// Diagnostics: the six report routines. Every report goes to standard
+// output, begins with a newline and ends without one. Fatal reports end the
+// process with exit status 1; errors and warnings are counted.
+#pragma once
+
+#include <string_view>
+
+[[noreturn]] void fatalError(std::string_view message);  // with the input line
+[[noreturn]] void fileError(std::string_view message);   // without a line
+void error(std::string_view message);                    // counted, with the line
+void warning(std::string_view message);                  // counted, with the line
+void derror(std::string_view message);                   // counted, without a line
+void dwarning(std::string_view message);                 // not counted, without a line
+
+// Stores the warning count into the first and the error count into the second.
+void value_of_WarningsErrors(unsigned* warnings, unsigned* errors);
+
+// Sets both counts back to 0 (tests only; a run never lowers them).
+void resetDiagnostics();

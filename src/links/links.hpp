@@ -1,0 +1,25 @@
+// Topic labels: the help context strings of anchors and link targets. A link
+// to an anchor yields exactly the label that the anchor itself was given,
+// also across documents converted in separate runs.
+#pragma once
+
+#include <string_view>
+
+#include "common/text.hpp"
+
+using LabelText = Text<256>;
+
+// The label of an anchor of the current document: path, name, "#", anchor.
+void label2rlf(std::string_view anchor, LabelText& out);
+// Resolves a link target (rewritten in place) into a label: 0 resolved,
+// 1 not a usable link, 2 the target file does not exist.
+int url2rlf(LabelText& target, LabelText& out);
+
+void path2rlf(std::string_view labelText, LabelText& out);
+int URL2relURL(LabelText& target);
+void url2path(std::string_view target, LabelText& out);
+int normPATH(LabelText& dosPath);
+
+void cut_long_ext(LabelText& labelText);
+void cut_long_name(LabelText& labelText);
+int exist(const LabelText& labelText);  // 0 exists, 1 missing

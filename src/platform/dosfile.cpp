@@ -1,0 +1,249 @@
+#include "platform/dosfile.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+// Bytes kept in front of the read position when the buffer is refilled, so
+// that a set-back of a few characters never leaves the buffer.
+constexpr std::size_t kHistory = 64;
+
+std::vector<DosFile*>& openWriters() {
+    static std::vector<DosFile*> writers;
+    return writers;
+}
+
+bool flushHandlerInstalled = false;
+
+void forgetWriter(DosFile* f) {
+    auto& w = openWriters();
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == f) {
+            w.erase(w.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+void rememberWriter(DosFile* f) {
+    if (!flushHandlerInstalled) {
+        std::atexit(dosFlushAll);
+        flushHandlerInstalled = true;
+    }
+    openWriters().push_back(f);
+}
+
+int writeAll(int fd, const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t k = ::write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return 0;
+}
+
+void flushWrites(DosFile* f) {
+    if (f->pos > 0) {
+        if (writeAll(f->fd, f->buf, f->pos) != 0) f->failed = true;
+        f->pos = 0;
+    }
+}
+
+// Refills a reading buffer: keeps the unread bytes and a little history in
+// front of them, then reads until the buffer is full or the file ends.
+void refill(DosFile* f) {
+    std::size_t keepFrom = f->pos > kHistory ? f->pos - kHistory : 0;
+    std::size_t kept = f->end - keepFrom;
+    if (keepFrom > 0) {
+        std::memmove(f->buf, f->buf + keepFrom, kept);
+        f->start += static_cast<long>(keepFrom);
+        f->pos -= keepFrom;
+        f->end = kept;
+    }
+    while (f->end < f->cap) {
+        ssize_t k = ::read(f->fd, f->buf + f->end, f->cap - f->end);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            f->eof = true;
+            return;
+        }
+        if (k == 0) {
+            f->eof = true;
+            return;
+        }
+        f->end += static_cast<std::size_t>(k);
+    }
+}
+
+DosFile* makeStream(int fd, bool writing) {
+    auto* f = new DosFile;
+    f->fd = fd;
+    f->writing = writing;
+    f->cap = kBufferSize;
+    f->buf = static_cast<unsigned char*>(std::malloc(kBufferSize));
+    if (f->buf == nullptr) {
+        ::close(fd);
+        delete f;
+        return nullptr;
+    }
+    if (writing) rememberWriter(f);
+    return f;
+}
+
+}  // namespace
+
+std::string dosHostName(std::string_view dosName) {
+    if (dosName.size() >= 2 && dosName[1] == ':' &&
+        ((dosName[0] >= 'a' && dosName[0] <= 'z') || (dosName[0] >= 'A' && dosName[0] <= 'Z'))) {
+        dosName.remove_prefix(2);
+    }
+    std::string host(dosName);
+    for (char& c : host) {
+        if (c == '\\') c = '/';
+    }
+    return host;
+}
+
+DosFile* dosOpenHost(const std::string& hostName, DosMode mode) {
+    if (hostName.empty() || hostName.find('\0') != std::string::npos) return nullptr;
+    int flags = mode == DosMode::Read ? O_RDONLY : mode == DosMode::Write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR;
+    int fd = ::open(hostName.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return makeStream(fd, mode == DosMode::Write);
+}
+
+DosFile* dosOpen(std::string_view dosName, DosMode mode) { return dosOpenHost(dosHostName(dosName), mode); }
+
+DosFile* dosCreateNew(std::string_view dosName) {
+    std::string host = dosHostName(dosName);
+    if (host.empty() || host.find('\0') != std::string::npos) return nullptr;
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return makeStream(fd, true);
+}
+
+int dosClose(DosFile* f) {
+    if (f == nullptr) return 1;
+    if (f->writing) {
+        flushWrites(f);
+        forgetWriter(f);
+    }
+    int rc = f->failed ? 1 : 0;
+    if (::close(f->fd) != 0) rc = 1;
+    std::free(f->buf);
+    delete f;
+    return rc;
+}
+
+int dosGetcSlow(DosFile* f) {
+    if (f->writing) return -1;
+    if (f->end - f->pos < 2 && !f->eof) refill(f);
+    if (f->pos >= f->end) return -1;
+    unsigned char c = f->buf[f->pos++];
+    if (c == '\r' && f->pos < f->end && f->buf[f->pos] == '\n') {
+        ++f->pos;
+        return '\n';
+    }
+    return c;
+}
+
+int dosSeek(DosFile* f, long position) {
+    if (f->writing || position < 0) return 1;
+    if (position >= f->start && position <= f->start + static_cast<long>(f->end)) {
+        f->pos = static_cast<std::size_t>(position - f->start);
+        return 0;
+    }
+    if (::lseek(f->fd, position, SEEK_SET) < 0) return 1;
+    f->start = position;
+    f->pos = 0;
+    f->end = 0;
+    f->eof = false;
+    return 0;
+}
+
+int dosSeekEnd(DosFile* f) {
+    if (f->writing) return 0;
+    if (::lseek(f->fd, 0, SEEK_END) < 0) return 1;
+    f->writing = true;
+    f->pos = 0;
+    f->end = 0;
+    rememberWriter(f);
+    return 0;
+}
+
+int dosWrite(DosFile* f, const char* data, std::size_t n) {
+    if (!f->writing) return 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (f->pos + 2 > f->cap) flushWrites(f);
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == '\n') f->buf[f->pos++] = '\r';
+        f->buf[f->pos++] = c;
+    }
+    return f->failed ? 1 : 0;
+}
+
+void dosLock(DosFile* f) {
+    while (::flock(f->fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+namespace {
+bool hostStat(std::string_view dosName, struct stat* st) {
+    std::string host = dosHostName(dosName);
+    if (host.empty() || host.find('\0') != std::string::npos) return false;
+    return ::stat(host.c_str(), st) == 0;
+}
+}  // namespace
+
+bool dosExists(std::string_view dosName) {
+    struct stat st;
+    return hostStat(dosName, &st);
+}
+
+bool dosWriteProtected(std::string_view dosName) {
+    struct stat st;
+    return hostStat(dosName, &st) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool dosIsDirectory(std::string_view dosName) {
+    struct stat st;
+    return hostStat(dosName, &st) && S_ISDIR(st.st_mode);
+}
+
+bool dosSameFile(std::string_view a, std::string_view b) {
+    struct stat sa, sb;
+    return hostStat(a, &sa) && hostStat(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void dosGetTime(DosTime* t) {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm local;
+    ::localtime_r(&ts.tv_sec, &local);
+    t->hour = static_cast<unsigned>(local.tm_hour);
+    t->minute = static_cast<unsigned>(local.tm_min);
+    t->second = static_cast<unsigned>(local.tm_sec);
+    t->hundredths = static_cast<unsigned>(ts.tv_nsec / 10000000);
+}
+
+void dosFlushAll() {
+    for (DosFile* f : openWriters()) flushWrites(f);
+}

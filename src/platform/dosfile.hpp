@@ -1,0 +1,103 @@
+// The DOS host layer: text-mode file streams, file tests and the clock, as
+// the rest of the program expects them from MS-DOS.
+//
+// Text mode: reading folds a carriage return followed by a newline into one
+// newline (a lone carriage return is an ordinary character); writing turns
+// every newline into carriage return and newline. Characters are bytes 0 to
+// 255; the end of input is -1. Positions are byte offsets of the file that
+// can be sought back to; seeking within the buffered data costs no system
+// call and keeps the buffer.
+//
+// File names are DOS names: "\" separates directories and a leading drive
+// letter with its colon names the current drive. On the host they are opened
+// with "\" turned into "/" and the drive dropped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct DosFile {
+    int fd = -1;
+    bool writing = false;
+    bool failed = false;          // a write to the host failed
+    unsigned char* buf = nullptr;
+    std::size_t cap = 0;
+    std::size_t pos = 0;          // next byte to read / write
+    std::size_t end = 0;          // bytes valid in buf when reading
+    long start = 0;               // file offset of buf[0]
+    bool eof = false;             // the host file has no more bytes beyond end
+};
+
+enum class DosMode {
+    Read,    // existing file, reading
+    Write,   // created or truncated, writing
+    Update,  // existing file, reading then appending; not truncated
+};
+
+// Opens a DOS name; null when the host refuses.
+DosFile* dosOpen(std::string_view dosName, DosMode mode);
+// Opens a host name as it stands (no DOS name translation); null on failure.
+DosFile* dosOpenHost(const std::string& hostName, DosMode mode);
+// Flushes and closes; 0 on success, nonzero when a write or the close failed.
+int dosClose(DosFile* f);
+
+int dosGetcSlow(DosFile* f);
+
+// Reads one character in text mode: 0 to 255, or -1 at the end of input.
+inline int dosGetc(DosFile* f) {
+    if (f->pos + 1 < f->end) {
+        unsigned char c = f->buf[f->pos++];
+        if (c != '\r') return c;
+        if (f->buf[f->pos] == '\n') {
+            ++f->pos;
+            return '\n';
+        }
+        return '\r';
+    }
+    return dosGetcSlow(f);
+}
+
+// The current position as a byte offset; -1 when it cannot be taken.
+inline long dosTell(const DosFile* f) { return f->start + static_cast<long>(f->pos); }
+// Sets a reading stream back to a position taken by dosTell; 0 on success.
+int dosSeek(DosFile* f, long position);
+// Switches an update stream from reading to appending at the end of the file.
+int dosSeekEnd(DosFile* f);
+
+// Writes n characters in text mode; 0 on success, 1 when the host refused.
+int dosWrite(DosFile* f, const char* data, std::size_t n);
+inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
+
+// Holds an exclusive lock on the file until it is closed (several runs that
+// update one project file take turns).
+void dosLock(DosFile* f);
+
+// The host name of a DOS name: "\" becomes "/", a leading "x:" is dropped.
+std::string dosHostName(std::string_view dosName);
+
+// A file of this DOS name exists (existence only, no access right tested).
+bool dosExists(std::string_view dosName);
+// The file is write-protected: on the host, it has no write permission bit.
+bool dosWriteProtected(std::string_view dosName);
+// The DOS name names a directory on the host.
+bool dosIsDirectory(std::string_view dosName);
+// The two DOS names name the same existing host file.
+bool dosSameFile(std::string_view a, std::string_view b);
+
+// Creates a file of the DOS name only if none exists, atomically; the stream
+// is open for writing. Null when the file exists or cannot be created.
+DosFile* dosCreateNew(std::string_view dosName);
+
+// Time of day as the DOS clock gives it.
+struct DosTime {
+    unsigned hour = 0;
+    unsigned minute = 0;
+    unsigned second = 0;
+    unsigned hundredths = 0;
+};
+void dosGetTime(DosTime* t);
+
+// Writes every stream still open for writing to its file; run at process
+// exit so that a fatal report leaves the output as far as it was written.
+void dosFlushAll();

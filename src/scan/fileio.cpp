@@ -1,0 +1,64 @@
+#include "scan/fileio.hpp"
+
+#include "driver/error.hpp"
+
+DosFile* FpI = nullptr;
+DosFile* FpO = nullptr;
+int Zeile = 0;
+int Spalte = 0;
+
+namespace {
+long FMem = 0;
+int tempZeile = 0;
+int tempSpalte = 0;
+}  // namespace
+
+void openInput(std::string_view fileName) {
+    FpI = dosOpen(fileName, DosMode::Read);
+    if (FpI == nullptr) fileError("Inputfile not found!");
+    Zeile = 1;
+    Spalte = 0;
+}
+
+void closeInput() {
+    int rc = dosClose(FpI);
+    FpI = nullptr;
+    if (rc != 0) fileError("Inputfile not closed");
+}
+
+void openOutput(std::string_view fileName) {
+    FpO = dosOpen(fileName, DosMode::Write);
+    if (FpO == nullptr) fileError("Outputfile not create!");
+}
+
+void closeOutput() {
+    int rc = dosClose(FpO);
+    FpO = nullptr;
+    if (rc != 0) fileError("Outputfile not closed");
+}
+
+void actPos(int* line, int* column) {
+    *line = Zeile;
+    *column = Spalte;
+}
+
+void printString(std::string_view text) { dosWrite(FpO, text); }
+
+void filePos2Mem() {
+    long position = FpI != nullptr ? dosTell(FpI) : -1;
+    if (position < 0) fatalError("corrupted input-file!");
+    FMem = position;
+    tempZeile = Zeile;
+    tempSpalte = Spalte;
+}
+
+void rclMem() {
+    if (FpI == nullptr || dosSeek(FpI, FMem) != 0) fatalError("corrupted input-file!");
+    Zeile = tempZeile;
+    Spalte = tempSpalte;
+}
+
+void setBack(long position) {
+    dosSeek(FpI, position);
+    --Spalte;
+}

@@ -1,0 +1,24 @@
+// The scanner: a hand-written state machine that turns the HTML input into
+// element symbols, character data, entity names and attribute lists.
+#pragma once
+
+#include "common/text.hpp"
+#include "scan/defs.hpp"
+
+// Reads the next symbol. Character data is appended to the text buffer
+// `ftext`; an entity's name is left in `fentity` (emptied at every call);
+// a tag's symbol and attribute list go into `elementDaten`.
+int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten);
+
+void killComment();     // skips up to and including the next "--"
+void killDefinition();  // skips up to and including the next ">"
+void killSpace();       // skips white space behind a tag, leaves the next character unread
+
+// The scanner's memory between calls: its state and the preformatted-text
+// flag. The table code saves and restores it with the input position.
+struct ScannerState {
+    int status = 1;
+    int preFlag = 0;
+};
+ScannerState scannerState();
+void setScannerState(ScannerState s);

@@ -1,0 +1,45 @@
+// Text buffers: three handle-based buffers of any length, each a chain of
+// fixed-capacity pages, so that appending never moves stored text. Editing
+// in place replaces every occurrence of one character by a string.
+#pragma once
+
+#include <string_view>
+
+#include "platform/dosfile.hpp"
+
+constexpr unsigned kPageSize = 4096;       // first page and every page added by appending
+constexpr unsigned kEditPageSize = 512;    // pages added by the editing
+constexpr int kHandleCount = 3;
+
+struct TextPage {
+    char* data = nullptr;  // size + 1 characters: room for a terminator
+    unsigned size = 0;     // capacity in characters
+    unsigned len = 0;      // characters in use
+    TextPage* next = nullptr;
+};
+
+struct HandleEntry {
+    TextPage* first = nullptr;  // none while the handle is free
+    TextPage* last = nullptr;   // where appends go
+};
+
+int create();                               // 0..2; -1 none free; -2 out of memory
+int add(int h, char c);                     // 0; 1 out of memory
+int addstr(int h, std::string_view s);      // 0; 1 out of memory; 2 too long
+int addftext(int dst, int src);             // 0; 1 out of memory
+int writeText(DosFile* fp, int h);          // 0; 1 when a write fails
+void deleteText(int h);                     // empties; the handle stays taken
+void deleteAll(int h);                      // releases the buffer and the handle
+int ftextlen(int h);                        // width in width units
+
+// Replaces every occurrence of c by s (at most 513 characters), resuming
+// behind each replacement; the count, or -1 when memory runs out.
+int replace(int h, char c, std::string_view s);
+// As replace, but an occurrence that is the last character of the whole
+// text is left alone; s must not be empty.
+int replace_with_out_end(int h, char c, std::string_view s);
+// dst becomes src followed by the former dst; dst must have room for both.
+void insert(char* dst, const char* src);
+
+// The first page of a taken handle (tests and the width measurement).
+const TextPage* firstPage(int h);
