@@ -12,7 +12,10 @@
 
 namespace {
 
-std::string inputPath() { return testing::TempDir() + "scanner_input.htm"; }
+// One input file per test, as tests may run side by side.
+std::string inputPath() {
+    return testing::TempDir() + "scanner_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".htm";
+}
 
 void writeInput(std::string_view content) {
     std::ofstream out(inputPath(), std::ios::binary | std::ios::trunc);
