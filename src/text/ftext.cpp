@@ -105,6 +105,7 @@ struct Resume {
     unsigned pos;
 };
 
+// The page behind `page` has room for k more characters.
 bool successorTakes(const TextPage* page, unsigned k) {
     return page->next != nullptr && page->next->size - page->next->len >= k;
 }
@@ -112,7 +113,8 @@ bool successorTakes(const TextPage* page, unsigned k) {
 // Puts the k characters of `overflow` behind `page`: in front of the
 // successor's text when it has the room, else in `spare` (a new page of
 // kEditPageSize, which the caller allocated for this case) linked directly
-// behind `page`. An overflow of none still gets its page at the chain's end.
+// behind `page`. A page that ends the chain gets the new page even for an
+// overflow of none (a replacement one longer than the free room).
 void carryOver(HandleEntry& entry, TextPage* page, const char* overflow, unsigned k, TextPage* spare) {
     TextPage* next = page->next;
     if (successorTakes(page, k)) {
@@ -326,7 +328,7 @@ int ftextlen(int h) {
 int replace(int h, char c, std::string_view s) { return replaceAll(h, c, s, false); }
 
 int replace_with_out_end(int h, char c, std::string_view s) {
-    if (s.empty()) return 0;  // there is no deletion here
+    if (s.empty()) return 0;  // there is no deletion rule here: nothing to do
     return replaceAll(h, c, s, true);
 }
 
