@@ -144,13 +144,12 @@ bool hasText(int h) {
 // What the parse pass must find as the measuring pass found it: the input
 // position, the scanner's state (a table that begins with text leaves the
 // scanner inside the next tag; an unclosed pre changes the preformatted-text
-// flag), the first symbol with its entity name and pending attribute list,
+// flag), the first symbol with its pending attribute list,
 // and the character data already collected (the table's first text, or text
 // that an enclosing rule skipped), which the measuring pass edits and drops.
 struct SavedStart {
     ScannerState scanner;
     int symbol = SYM_EOF;
-    Text<80> entity;
     ElementData pending;
     int text = -1;  // a copy of ftext in a spare buffer, or -1 when it was empty
 };
@@ -160,7 +159,6 @@ SavedStart saveStart() {
     filePos2Mem();
     s.scanner = scannerState();
     s.symbol = symbol;
-    s.entity = fentity;
     s.pending = elementDaten;
     elementDaten.list = nullptr;
     if (hasText(ftext)) {
@@ -176,7 +174,6 @@ void restoreStart(const SavedStart& s) {
     rclMem();
     setScannerState(s.scanner);
     symbol = s.symbol;
-    fentity = s.entity;
     freeElementList(elementDaten.list);
     elementDaten = s.pending;
     if (s.text >= 0) {

@@ -1,8 +1,9 @@
 #include "tables/tables.hpp"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
-#include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@ TEST(Tables, EntityWidthByFirstLetter) {
     };
     const Case cases[] = {
         {"Auml", 140}, {"Ouml", 140}, {"Uuml", 140},  // capitals as wide as A
-        {"auml", 90},  {"aring", 90},                 // like a small a
-        {"ouml", 100}, {"uuml", 100}, {"amp", 100},   // everything else like a digit
+        {"auml", 90},  {"aring", 90}, {"amp", 90},    // like a small a
+        {"ouml", 100}, {"uuml", 100}, {"lt", 100},    // everything else like a digit
         {"szlig", 100}, {"#196", 100}, {" A", 100}, {"", 100},
     };
     for (const Case& c : cases) EXPECT_EQ(entitylen(c.name), c.width) << '"' << c.name << '"';
@@ -65,14 +66,16 @@ TEST(Tables, BoundaryScalesTheEdgeToTheFontSize) {
 #if !defined(TOPICC_ASAN)
 // The column table is taken before anything else; an address space too
 // small for it ends the run at once.
+void tableWithoutRoom() {
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // reports go to standard output
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    SpaltenMax = std::numeric_limits<int>::max();
+    table();
+}
+
 TEST(TablesDeathTest, NoMemoryForTheColumnTable) {
-    EXPECT_EXIT(
-        {
-            rlimit limit{std::rlim_t{1} << 30, std::rlim_t{1} << 30};
-            setrlimit(RLIMIT_AS, &limit);
-            SpaltenMax = std::numeric_limits<int>::max();
-            table();
-        },
-        testing::ExitedWithCode(1), "Out of memory!");
+    EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   0: Out of memory!$");
 }
 #endif
