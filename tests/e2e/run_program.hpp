@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -39,8 +40,11 @@ inline std::filesystem::path makeScratchDir() {
 constexpr unsigned kRunLimitSeconds = 60;
 
 // Starts the program in dir without waiting; stdout goes into the pipe whose
-// read end is returned through outFd (-1 when no capture is wanted).
-inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<std::string>& args, int* outFd) {
+// read end is returned through outFd (null: no capture). With a gate, the
+// child waits until every write end of that pipe is closed, so that runs
+// started one after another can be let go at once.
+inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<std::string>& args, int* outFd,
+                          const int* gate = nullptr) {
     int fds[2] = {-1, -1};
     if (outFd != nullptr && ::pipe(fds) != 0) return -1;
     pid_t pid = ::fork();
@@ -60,6 +64,12 @@ inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<st
         argv.push_back(programName);
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (gate != nullptr) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        }
         ::alarm(kRunLimitSeconds);
         ::execv(TOPICC_BINARY, argv.data());
         ::_exit(127);
@@ -105,6 +115,33 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
     pid_t pid = startProgram(dir, args, &outFd);
     if (pid < 0) return {};
     return waitProgram(pid, outFd);
+}
+
+// Runs body in a child process of the test binary, in dir when it is not
+// empty, with standard output captured; the child ends with what body
+// returns, or earlier through a fatal report. For routines that end the
+// process or that leave global state behind.
+template <typename Body>
+ProgramRun runInChild(const std::filesystem::path& dir, Body body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[1]);
+        ::alarm(kRunLimitSeconds);
+        int status = body();
+        std::exit(status);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    return waitProgram(pid, fds[0]);
 }
 
 inline std::string readWhole(const std::filesystem::path& file) {
