@@ -12,12 +12,13 @@ using ProjectLine = Text<52>;
 
 }  // namespace
 
-// project file -> "[options]" "COMPRESS=TRUE" "REPORT=ON" "TITLE=" title "[FILES]" rtf
+// Writes a new project file: the options, the title, the files section and
+// the RTF file as its last line, with no newline behind it. The file appears
+// only when it is complete; should another run have made it meanwhile, the
+// RTF file is listed in that one instead.
 void create_HPJ_file(std::string_view projectFile, std::string_view rtfFile, std::string_view title) {
     DosFile* f = dosCreateNew(projectFile);
     if (f == nullptr) {
-        // Another run made the file since the driver looked: list the RTF
-        // file in that one.
         if (dosExists(projectFile)) {
             insert_in_HPJ_file(projectFile, rtfFile);
             return;
