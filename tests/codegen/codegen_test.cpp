@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -92,6 +93,7 @@ protected:
 
     void TearDown() override {
         if (FpO != nullptr) closeOutput();
+        resetCodegen();
         deleteAll(h);
         fs::remove_all(dir);
     }
