@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +71,12 @@ struct Attrs {
     Attrs& operator=(const Attrs&) = delete;
     operator ElementEntry*() { return record.list; }  // NOLINT: handed on like para_ptr
 };
+
+// Fatal reports go to standard output; a death test sees standard error.
+void showReports() {
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
 
 unsigned warningCount() {
     unsigned warnings = 0;
@@ -200,6 +209,26 @@ TEST_F(Codegen, TitleGoesEscapedIntoBothFootnotesAndReleasesItsBuffer) {
     int again = create();
     EXPECT_EQ(again, 1);
     deleteAll(again);
+}
+
+TEST_F(Codegen, BufferFailuresEndTheRun) {
+    openOutput((dir / "out.rtf").string());
+    EXPECT_EXIT(
+        {
+            showReports();
+            create();
+            create();
+            cgBeginTitle();
+        },
+        testing::ExitedWithCode(1), "no free handler");
+    EXPECT_EXIT(
+        {
+            showReports();
+            text(std::string(4096, '{'));
+            failPageAllocationsAfter(0);
+            cgPcdata(h);
+        },
+        testing::ExitedWithCode(1), "out of memory");
 }
 
 // ---------------------------------------------------------------------------
