@@ -249,7 +249,7 @@ JumpEntry* jumpptr = nullptr;
 void pushJump(std::string_view target) {
     JumpEntry* entry = new (std::nothrow) JumpEntry;
     if (entry == nullptr) fatalError("out of Memory");
-    entry->target.assignCut(target);
+    if (!target.empty()) entry->target.assignCut(target);
     entry->next = jumpptr;
     jumpptr = entry;
 }
