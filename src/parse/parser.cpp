@@ -149,9 +149,9 @@ struct ElementRule {
 constexpr ElementRule rule(RuleId id, int start, int end, SymbolTest accepts, SymbolTest closes,
                            BeginRoutine begin, EndRoutine finish, std::string_view fatal,
                            std::string_view warning, std::string_view error) {
-    return ElementRule{id,      start,  end,    kNoSymbol, EndStep::Advance,     accepts,
-                       closes,  pcdata, entity, begin,     finish,               fatal,
-                       warning, error,  Moment::AfterAdvance, Moment::AfterAdvance};
+    return ElementRule{id, start, end, kNoSymbol, EndStep::Advance, accepts, closes,
+                       pcdata, entity, begin, finish, fatal, warning, error,
+                       Moment::AfterAdvance, Moment::AfterAdvance};
 }
 
 // The title collects its text for the title footnotes; its warning is
