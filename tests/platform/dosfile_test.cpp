@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../e2e/run_program.hpp"
 #include "scan/fileio.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -215,6 +221,158 @@ TEST(OutputFile, PrintStringWritesTheTextUnchanged) {
     closeOutput();
     EXPECT_EQ(readFile(path), "{\\rtf1 100% }\r\n");
     std::remove(path.c_str());
+}
+
+class DosHost : public testing::Test {
+protected:
+    void SetUp() override { dir_ = e2e::makeScratchDir(); }
+    void TearDown() override { e2e::removeScratchDir(dir_); }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(DosHost, UpdateReadsThenAppendsWithoutTruncating) {
+    // Update: read to the end, then append; nothing is truncated.
+    e2e::writeWhole(file("up.txt"), "one\r\ntwo");
+    DosFile* u = dosOpen(file("up.txt"), DosMode::Update);
+    ASSERT_NE(u, nullptr);
+    dosLock(u);
+    EXPECT_EQ(readAll(u), (std::vector<int>{'o', 'n', 'e', '\n', 't', 'w', 'o'}));
+    EXPECT_EQ(dosSeekEnd(u), 0);
+    dosWrite(u, "\nthree");
+    EXPECT_EQ(dosClose(u), 0);
+    EXPECT_EQ(e2e::readWhole(file("up.txt")), "one\r\ntwo\r\nthree");
+
+    // Writing truncates.
+    DosFile* w = dosOpen(file("up.txt"), DosMode::Write);
+    EXPECT_EQ(dosClose(w), 0);
+    EXPECT_EQ(e2e::readWhole(file("up.txt")), "");
+}
+
+TEST_F(DosHost, SeekingBackWithinTheBufferReadsNothingAgain) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+    e2e::writeWhole(file("in.txt"), bytes);
+    DosFile* f = dosOpen(file("in.txt"), DosMode::Read);
+    for (int i = 0; i < 100; ++i) dosGetc(f);
+    const long mark = dosTell(f);
+    const long start = f->start;
+    const std::size_t end = f->end;
+    for (int i = 0; i < 10; ++i) dosGetc(f);
+    EXPECT_EQ(dosSeek(f, mark), 0);
+    EXPECT_EQ(f->start, start);  // the buffer is kept: no refill, no read of the host file
+    EXPECT_EQ(f->end, end);
+    EXPECT_EQ(dosGetc(f), bytes[100]);
+    dosClose(f);
+}
+
+TEST_F(DosHost, DosNamesOnTheHost) {
+    struct Case {
+        const char* dos;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"docs\\page.htm", "docs/page.htm"},
+        {"c:\\docs\\page.htm", "/docs/page.htm"},
+        {"C:page.htm", "page.htm"},
+        {"1:page.htm", "1:page.htm"},
+        {"page.htm", "page.htm"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dosHostName(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosHost, FileTests) {
+    e2e::writeWhole(file("a.txt"), "a");
+    e2e::writeWhole(file("b.txt"), "b");
+    fs::create_hard_link(dir_ / "a.txt", dir_ / "hard.txt");
+    fs::create_directory(dir_ / "sub");
+    const std::string d = dir_.string();
+    struct Case {
+        std::string a;
+        std::string b;
+        bool sameFile;
+        bool sameTarget;
+    };
+    const Case cases[] = {
+        {d + "/a.txt", d + "/a.txt", true, true},
+        {d + "/a.txt", d + "\\.\\a.txt", true, true},
+        {d + "/a.txt", d + "/hard.txt", true, true},
+        {d + "/a.txt", d + "/b.txt", false, false},
+        {d + "/new.txt", d + "/./new.txt", false, true},    // neither exists: same place
+        {d + "/new.txt", d + "/sub/../new.txt", false, true},
+        {d + "/new.txt", d + "/sub/new.txt", false, false},
+        {d + "/new.txt", d + "/old.txt", false, false},
+        {d + "/new.txt", d + "/a.txt", false, false},       // only one exists
+        {"", "", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dosSameFile(c.a, c.b), c.sameFile) << c.a << " " << c.b;
+        EXPECT_EQ(dosSameTarget(c.a, c.b), c.sameTarget) << c.a << " " << c.b;
+    }
+
+    EXPECT_TRUE(dosExists(file("a.txt")));
+    EXPECT_FALSE(dosExists(file("none.txt")));
+    EXPECT_TRUE(dosIsDirectory(file("sub")));
+    EXPECT_EQ(dosOpen(file("sub"), DosMode::Read), nullptr);     // a directory is no file
+    EXPECT_EQ(dosOpen(file("sub"), DosMode::Update), nullptr);
+    EXPECT_EQ(dosOpen(file("none.txt"), DosMode::Update), nullptr);
+    EXPECT_EQ(dosOpen("", DosMode::Read), nullptr);
+
+    EXPECT_FALSE(dosWriteProtected(file("a.txt")));
+    ::chmod(file("b.txt").c_str(), 0444);
+    EXPECT_TRUE(dosWriteProtected(file("b.txt")));
+    ::chmod(file("b.txt").c_str(), 0400);
+    EXPECT_TRUE(dosWriteProtected(file("b.txt")));
+    ::chmod(file("b.txt").c_str(), 0464);  // any write bit: not protected
+    EXPECT_FALSE(dosWriteProtected(file("b.txt")));
+}
+
+TEST_F(DosHost, CreateNewAppearsWholeOrNotAtAll) {
+    DosFile* f = dosCreateNew(file("p.hpj"));
+    ASSERT_NE(f, nullptr);
+    dosWrite(f, "line\nend");
+    EXPECT_FALSE(dosExists(file("p.hpj")));  // not before it is complete
+    EXPECT_EQ(dosClose(f), 0);
+    EXPECT_EQ(e2e::readWhole(file("p.hpj")), "line\r\nend");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    struct stat st;
+    ::stat(file("p.hpj").c_str(), &st);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    EXPECT_EQ(dosCreateNew(file("p.hpj")), nullptr);  // exists already
+
+    // Another process makes the file meanwhile: that one stays.
+    f = dosCreateNew(file("q.hpj"));
+    ASSERT_NE(f, nullptr);
+    dosWrite(f, "mine");
+    e2e::writeWhole(file("q.hpj"), "theirs");
+    EXPECT_EQ(dosClose(f), kDosNameTaken);
+    EXPECT_EQ(e2e::readWhole(file("q.hpj")), "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+
+    EXPECT_EQ(dosCreateNew(file("no/such/p.hpj")), nullptr);
+}
+
+TEST_F(DosHost, FatalExitLeavesWrittenOutputOnDisk) {
+    auto run = e2e::runInChild({}, [this] {
+        DosFile* f = dosOpen(file("out.rtf"), DosMode::Write);
+        dosWrite(f, "{\\rtf1\n");
+        std::exit(1);
+        return 0;
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(e2e::readWhole(file("out.rtf")), "{\\rtf1\r\n");
+}
+
+TEST(DosTime, HundredthsOfTheDay) {
+    DosTime t;
+    dosGetTime(&t);
+    EXPECT_LT(t.hour, 24u);
+    EXPECT_LT(t.minute, 60u);
+    EXPECT_LT(t.second, 61u);
+    EXPECT_LT(t.hundredths, 100u);
 }
 
 }  // namespace
