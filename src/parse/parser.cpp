@@ -78,7 +78,7 @@ constexpr bool memberSymbol(int s) {
 }
 
 // ---------------------------------------------------------------------------
-// The advance step's callers and the character routines
+// The character routines
 
 // Each hands the current character data or entity to the code generator; the
 // caller advances afterwards, because the next scan adds to ftext and
