@@ -144,9 +144,9 @@ bool hasText(int h) {
 // What the parse pass must find as the measuring pass found it: the input
 // position, the scanner's state (a table that begins with text leaves the
 // scanner inside the next tag; an unclosed pre changes the preformatted-text
-// flag), the first symbol with its pending attribute list,
-// and the character data already collected (the table's first text, or text
-// that an enclosing rule skipped), which the measuring pass edits and drops.
+// flag), the first symbol with its pending attribute list, and the character
+// data already collected (the table's first text, or text that an enclosing
+// rule skipped), which the measuring pass edits and drops.
 struct SavedStart {
     ScannerState scanner;
     int symbol = SYM_EOF;

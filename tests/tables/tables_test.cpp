@@ -66,6 +66,7 @@ TEST(Tables, BoundaryScalesTheEdgeToTheFontSize) {
 #if !defined(TOPICC_ASAN)
 // The column table is taken before anything else; an address space too
 // small for it ends the run at once.
+namespace {
 void tableWithoutRoom() {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);  // reports go to standard output
@@ -74,6 +75,7 @@ void tableWithoutRoom() {
     SpaltenMax = std::numeric_limits<int>::max();
     table();
 }
+}  // namespace
 
 TEST(TablesDeathTest, NoMemoryForTheColumnTable) {
     EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   0: Out of memory!$");
