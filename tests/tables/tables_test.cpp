@@ -33,8 +33,8 @@ TEST(Tables, BoundaryScalesTheEdgeToTheFontSize) {
     };
     const Case cases[] = {
         {24, 1.7f, 190, 323},    // the product comes from the single-precision 1.7,
-        {24, 1.7f, 280, 476},    // which lies just above 1.7: exact decimal
-                                 // arithmetic would give 322.99.. and 475.99..
+        {24, 1.7f, 280, 476},    // which lies just above 1.7; a double 1.7 lies
+                                 // below it and would give 322.99.. for 190
         {24, 1.7f, 1000, 1700},
         {20, 1.7f, 1000, 1416},  // 1416.67 cut towards zero
         {24, 2.5f, 1000, 2500},
