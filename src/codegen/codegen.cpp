@@ -44,6 +44,13 @@ void start(std::string_view piece) {
 
 void putNumber(int value) { put(my_itoa(value)); }
 
+// The paragraph spacing "\sa" + vsPara, then the break that follows it.
+void putSpacing(std::string_view breakText) {
+    put("\\sa");
+    put(vsPara);
+    put(breakText);
+}
+
 // A value taken from the document (colour value, topic label, link target)
 // must not open, close or end an RTF group or start a control word of its
 // own, so its braces and backslashes are written as RTF escapes. Labels hold
@@ -522,9 +529,7 @@ void cgBeginHeading(int level, ElementEntry* list) {
     put(size);
     FontSize = size;
     if (spaceFlag == 0) {
-        put("\\sa");
-        put(vsPara);
-        put("\\par");
+        putSpacing("\\par");
         spaceFlag = 1;
     }
     put(" ");
@@ -561,9 +566,8 @@ void cgBeginP(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        start("\\sa");
-        put(vsPara);
-        put("\\par\n");
+        befehl.clear();
+        putSpacing("\\par\n");
         send();
         spaceFlag = 1;
     }
@@ -571,9 +575,8 @@ void cgBeginP(ElementEntry* list) {
 }
 
 void cgEndP() {
-    start("\\sa");
-    put(vsPara);
-    put("\\par\\pard\\plain\n");
+    befehl.clear();
+    putSpacing("\\par\\pard\\plain\n");
     send();
     spaceFlag = 1;
 }
@@ -584,9 +587,7 @@ void cgBeginPre(ElementEntry* list) {
     colGen(list);
     befehl.clear();
     if (spaceFlag == 0) {
-        put("\\sa");
-        put(vsPara);
-        put("\\par ");
+        putSpacing("\\par ");
         spaceFlag = 1;
     }
     put("{\\f1\\fs");
@@ -603,9 +604,8 @@ void cgBeginPre(ElementEntry* list) {
 
 // The font size stays at the preformatted size.
 void cgEndPre() {
-    start("}\\sa");
-    put(vsPara);
-    put("\\par\\pard\\plain\n");
+    start("}");
+    putSpacing("\\par\\pard\\plain\n");
     send();
     spaceFlag = 1;
 }
@@ -616,16 +616,12 @@ void cgBeginHr(ElementEntry* list) {
     colGen(list);
     befehl.clear();
     if (spaceFlag == 0) {
-        put("\\sa");
-        put(vsPara);
-        put("\\par\\pard\\plain\n");
+        putSpacing("\\par\\pard\\plain\n");
         spaceFlag = 1;
     } else {
         put("\n");
     }
-    put("\\sa");
-    put(vsPara);
-    put("{\\qc\\f0 ");
+    putSpacing("{\\qc\\f0 ");
     put(kRuleLine);
     put("}\\par\\pard\\plain\n");
     send();
