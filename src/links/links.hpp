@@ -9,7 +9,8 @@
 
 using LabelText = Text<256>;
 
-// The label of an anchor of the current document: path, name, "#", anchor.
+// The label of an anchor of the current document: path, name, "#", anchor,
+// its file names shortened as those of link targets are; cut at 255.
 void label2rlf(std::string_view anchor, LabelText& out);
 // Resolves a link target (rewritten in place) into a label: 0 resolved,
 // 1 not a usable link, 2 the target file does not exist.
@@ -23,3 +24,9 @@ int normPATH(LabelText& dosPath);
 void cut_long_ext(LabelText& labelText);
 void cut_long_name(LabelText& labelText);
 int exist(const LabelText& labelText);  // 0 exists, 1 missing
+
+// The file test that url2rlf applies to a resolved target: exist, unless a
+// test puts in one that stands for the files of a DOS drive. Returns the test
+// it replaces.
+using LinkFileTest = int (*)(const LabelText& labelText);
+LinkFileTest setLinkFileTest(LinkFileTest test);

@@ -41,5 +41,10 @@ int replace_with_out_end(int h, char c, std::string_view s);
 // dst becomes src followed by the former dst; dst must have room for both.
 void insert(char* dst, const char* src);
 
-// The first page of a taken handle (tests and the width measurement).
+// The first and the last page of a taken handle (tests and the width measurement).
 const TextPage* firstPage(int h);
+const TextPage* lastPage(int h);
+
+// Tests only: the next n page allocations succeed and every later one
+// fails as if memory had run out; a negative n lifts the limit.
+void failPageAllocationsAfter(int n);

@@ -1,0 +1,372 @@
+#include "scan/scanner.hpp"
+
+#include "common/utils.hpp"
+#include "driver/error.hpp"
+#include "scan/fileio.hpp"
+#include "text/ftext.hpp"
+
+namespace {
+
+constexpr int kEndOfInput = -1;  // what lies gives at the end of the input
+constexpr int kNextChar = -1;    // a handler's result: read on, nothing delivered yet
+
+// The scanner states, numbered as the status values.
+enum State {
+    kText = 1,          // character data
+    kEntity,            // after "&" in text
+    kValue,             // inside an attribute value
+    kTagName,           // inside a start tag's name
+    kEndTagName,        // after "</"
+    kAttrName,          // inside an attribute name
+    kTagStart,          // after "<"
+    kBetweenAttrs,      // after white space behind the tag name or an attribute
+    kAfterAttrName,     // after "=" or white space behind an attribute name
+};
+
+// The memory between calls.
+int status = kText;
+int preFlag = 0;
+
+// What one call of nextSym works on; all of it starts empty at every call.
+struct Call {
+    int ftext;
+    Text<80>& fentity;
+    ElementData* record;
+    Text<80> tagName;
+    Text<80> attrName;
+    Text<80> attrValue;  // quotation marks included
+    bool textCollected = false;
+    bool entityCollected = false;
+    bool nameCollected = false;
+    bool equals = false;  // an "=" has been read for the current attribute
+};
+
+// White space inside a start tag; a tab is an ordinary character there.
+bool isTagSpace(int c) { return c == ' ' || c == '\n' || c == '\r'; }
+
+// White space behind a tag; bytes above 127 never are.
+bool isSpaceBehindTag(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The end tags of the phrase elements inside running text: the white space
+// behind them is character data, or "<b>Enter</b> to" would lose the blank
+// between its words. Anchors and coloured text keep the skip.
+constexpr int kSpaceKeepingEnds[] = {
+    SYM_END_B, SYM_END_I, SYM_END_TT, SYM_END_EM, SYM_END_STRONG, SYM_END_CITE, SYM_END_CODE, SYM_END_VAR,
+};
+
+bool keepsSpaceBehind(int endSymbol) {
+    for (int s : kSpaceKeepingEnds) {
+        if (s == endSymbol) return true;
+    }
+    return false;
+}
+
+int dispatch(Call& k, int c);
+
+// A complete start tag: "pre" opens preformatted text, where white space
+// is data; elsewhere the white space behind the tag is skipped.
+int finishStartTag(Call& k) {
+    status = kText;
+    int sym = whichSymbol(k.tagName);
+    k.record->symbol = sym;
+    if (sym == SYM_PRE) {
+        preFlag = 1;
+        return sym;
+    }
+    if (preFlag == 0) killSpace();
+    return sym;
+}
+
+// The dash rule of the tag states: "--" opens a comment, skipped wherever
+// it stands, and the state goes on; a single "-" goes to `target` and the
+// character behind it is handled in state `then`.
+int dashRule(Call& k, Text<80>& target, int then) {
+    int c2 = lies();
+    if (c2 == '-') {
+        killComment();
+        return kNextChar;
+    }
+    // A value starts only behind "=".
+    if (status == kAfterAttrName && !k.equals) fatalError("unterminated element attribut");
+    appendString(target, '-');
+    if (&target == &k.tagName) k.nameCollected = true;
+    status = then;
+    return dispatch(k, c2);
+}
+
+// text -> { character } ( "<" | "&" | end of input )
+int textState(Call& k, int c) {
+    switch (c) {
+    case '<':
+        status = kTagStart;
+        k.record->list = nullptr;  // the parser has taken the last list over
+        return k.textCollected ? SYM_PCDATA : kNextChar;
+    case '&':
+        status = kEntity;
+        return k.textCollected ? SYM_PCDATA : kNextChar;
+    case kEndOfInput:
+        return k.textCollected ? SYM_PCDATA : SYM_EOF;
+    default:
+        if (add(k.ftext, static_cast<char>(c)) != 0) fatalError("out of memory");
+        k.textCollected = true;
+        return kNextChar;
+    }
+}
+
+// entity -> "&" { character } ";"
+int entityState(Call& k, int c) {
+    switch (c) {
+    case ';':
+        status = kText;
+        return k.entityCollected ? SYM_ENTITY : kNextChar;  // "&;" is dropped
+    case kEndOfInput:
+    case '\n':
+        fatalError("unterminated entity");
+    default:
+        appendString(k.fentity, static_cast<char>(c));
+        k.entityCollected = true;
+        return kNextChar;
+    }
+}
+
+// value -> { character } ( ">" | white space )
+int valueState(Call& k, int c) {
+    switch (c) {
+    case '>':
+        attribut2element(k.record, k.attrName, k.attrValue);
+        return finishStartTag(k);
+    case '-':
+        return dashRule(k, k.attrValue, kValue);
+    case kEndOfInput:
+        fatalError("unterminated element attribut");
+    default:
+        if (isTagSpace(c)) {
+            attribut2element(k.record, k.attrName, k.attrValue);
+            k.attrName.clear();
+            k.attrValue.clear();
+            k.equals = false;
+            status = kBetweenAttrs;
+        } else {
+            appendString(k.attrValue, static_cast<char>(c));
+        }
+        return kNextChar;
+    }
+}
+
+// tag name -> { character } ( ">" | white space )
+int tagNameState(Call& k, int c) {
+    switch (c) {
+    case '>':
+        return finishStartTag(k);
+    case '-':
+        return dashRule(k, k.tagName, kTagName);
+    case kEndOfInput:
+        fatalError("unterminated element");
+    default:
+        if (isTagSpace(c)) {
+            status = kBetweenAttrs;
+        } else {
+            appendString(k.tagName, static_cast<char>(c));
+            k.nameCollected = true;
+        }
+        return kNextChar;
+    }
+}
+
+// end tag -> "</" { character } ">"; white space belongs to the name
+int endTagNameState(Call& k, int c) {
+    switch (c) {
+    case '>': {
+        status = kText;
+        if (!k.nameCollected) {  // "</>" delivers nothing
+            if (preFlag == 0) killSpace();
+            return kNextChar;
+        }
+        int sym = whichEndSymbol(k.tagName);
+        k.record->symbol = sym;
+        if (sym == SYM_END_PRE) {
+            preFlag = 0;
+            killSpace();
+        } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
+            killSpace();
+        }
+        return sym;
+    }
+    case '-':
+        return dashRule(k, k.tagName, kEndTagName);
+    case kEndOfInput:
+        fatalError("unterminated end element");
+    default:
+        appendString(k.tagName, static_cast<char>(c));
+        k.nameCollected = true;
+        return kNextChar;
+    }
+}
+
+// attribute name -> { character } ( "=" | ">" | white space )
+int attrNameState(Call& k, int c) {
+    switch (c) {
+    case '=':
+        status = kAfterAttrName;
+        k.equals = true;
+        return kNextChar;
+    case '>':
+        attribut2element(k.record, k.attrName, "");
+        return finishStartTag(k);
+    case '-':
+        return dashRule(k, k.attrName, kAttrName);
+    case kEndOfInput:
+        fatalError("unterminated element attribut");
+    default:
+        if (isTagSpace(c)) {
+            status = kAfterAttrName;
+        } else {
+            appendString(k.attrName, static_cast<char>(c));
+        }
+        return kNextChar;
+    }
+}
+
+// tag start -> "<" { white space } ( "/" | "!" | name character )
+int tagStartState(Call& k, int c) {
+    switch (c) {
+    case '/':
+        status = kEndTagName;
+        return kNextChar;
+    case '-':
+        return dashRule(k, k.tagName, kTagName);
+    case '!':  // a declaration, dropped up to its first ">"
+        killDefinition();
+        status = kText;
+        return kNextChar;
+    case kEndOfInput:
+        fatalError("unterminated element");
+    default:
+        if (!isTagSpace(c)) {
+            appendString(k.tagName, static_cast<char>(c));
+            k.nameCollected = true;
+            status = kTagName;
+        }
+        return kNextChar;
+    }
+}
+
+// between attributes -> { white space } ( ">" | attribute name )
+int betweenAttrsState(Call& k, int c) {
+    switch (c) {
+    case '>':
+        return finishStartTag(k);
+    case '-':
+        return dashRule(k, k.attrName, kAttrName);
+    case kEndOfInput:
+        fatalError("unterminated element");
+    default:
+        if (!isTagSpace(c)) {
+            appendString(k.attrName, static_cast<char>(c));
+            status = kAttrName;
+        }
+        return kNextChar;
+    }
+}
+
+// after attribute name -> { white space } [ "=" { white space } ] ( ">" | value )
+int afterAttrNameState(Call& k, int c) {
+    switch (c) {
+    case '=':
+        if (k.equals) fatalError("two '=' in assignment");
+        k.equals = true;
+        return kNextChar;
+    case '>':
+        attribut2element(k.record, k.attrName, "");
+        return finishStartTag(k);
+    case '-':
+        return dashRule(k, k.attrValue, kValue);
+    case kEndOfInput:
+        fatalError("unterminated element attribut");
+    default:
+        if (isTagSpace(c)) return kNextChar;
+        if (!k.equals) fatalError("unterminated element attribut");
+        appendString(k.attrValue, static_cast<char>(c));
+        status = kValue;
+        return kNextChar;
+    }
+}
+
+using StateHandler = int (*)(Call&, int);
+
+struct StateRow {
+    State state;
+    StateHandler handler;
+};
+
+// One handler per state, indexed by status - 1.
+constexpr StateRow kStates[] = {
+    {kText, textState},
+    {kEntity, entityState},
+    {kValue, valueState},
+    {kTagName, tagNameState},
+    {kEndTagName, endTagNameState},
+    {kAttrName, attrNameState},
+    {kTagStart, tagStartState},
+    {kBetweenAttrs, betweenAttrsState},
+    {kAfterAttrName, afterAttrNameState},
+};
+static_assert(sizeof(kStates) / sizeof(kStates[0]) == 9, "nine scanner states");
+
+constexpr bool statesInOrder() {
+    for (std::size_t i = 0; i < sizeof(kStates) / sizeof(kStates[0]); ++i) {
+        if (kStates[i].state != static_cast<int>(i) + 1) return false;
+    }
+    return true;
+}
+static_assert(statesInOrder(), "the row of state n stands at index n - 1");
+
+int dispatch(Call& k, int c) { return kStates[status - 1].handler(k, c); }
+
+}  // namespace
+
+int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
+    fentity.clear();
+    Call k{ftext, fentity, elementDaten, {}, {}, {}};
+    for (;;) {
+        int result = dispatch(k, lies());
+        if (result != kNextChar) return result;
+    }
+}
+
+void killComment() {
+    for (;;) {
+        int c = lies();
+        if (c == kEndOfInput) fatalError("unterminated comment");
+        // The character behind a single minus sign is not looked at again.
+        if (c == '-' && lies() == '-') return;
+    }
+}
+
+void killDefinition() {
+    for (;;) {
+        int c = lies();
+        if (c == '>') return;
+        if (c == kEndOfInput) fatalError("unterminated definition");
+    }
+}
+
+void killSpace() {
+    for (;;) {
+        long position = notePos();
+        int c = lies();
+        if (!isSpaceBehindTag(c)) {
+            setBack(position);  // the next lies gives c again
+            return;
+        }
+    }
+}
+
+ScannerState scannerState() { return ScannerState{status, preFlag}; }
+
+void setScannerState(ScannerState s) {
+    status = s.status;
+    preFlag = s.preFlag;
+}

@@ -1,0 +1,412 @@
+#include "links/links.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "driver/main.hpp"
+
+namespace {
+
+// Sets the current document as the driver does, and restores it.
+class CurrentDocument {
+public:
+    CurrentDocument(std::string_view basePath, std::string_view fileName)
+        : savedPath_(path), savedName_(name), savedHead_(HeadLabel) {
+        path.assign(basePath);
+        name.assign(fileName);
+        HeadLabel.assign("top_of_file_label");
+    }
+    ~CurrentDocument() {
+        path = savedPath_;
+        name = savedName_;
+        HeadLabel = savedHead_;
+    }
+
+private:
+    Text<256> savedPath_;
+    FileNameText savedName_;
+    Text<64> savedHead_;
+};
+
+// A DOS drive as the link rows assume it: these files exist, no others.
+constexpr std::string_view kDriveFiles[] = {
+    "c:\\help\\intro.htm", "c:\\help\\INTRO.HTM", "c:\\help\\other.htm", "c:\\help\\sub\\page.htm",
+    "c:\\x.htm",           "\\x.htm",             "\\doc\\x.htm",        "..\\x.htm",
+};
+std::string lastTested;
+
+int driveFileTest(const LabelText& labelText) {
+    lastTested.assign(labelText.view());
+    std::string_view file = labelText.view().substr(0, labelText.view().find('#'));
+    for (std::string_view f : kDriveFiles) {
+        if (f == file) return 0;
+    }
+    return 1;
+}
+
+// Puts the drive in place of the host for one test.
+class OnDrive : public testing::Test {
+protected:
+    void SetUp() override { previous_ = setLinkFileTest(driveFileTest); }
+    void TearDown() override { setLinkFileTest(previous_); }
+
+private:
+    LinkFileTest previous_ = nullptr;
+};
+
+struct LinkRow {
+    const char* path;
+    const char* name;
+    const char* target;
+    int result;
+    const char* label;        // when resolved
+    const char* targetAfter;  // the target as url2rlf leaves it; null: unchanged
+    const char* tested;       // the label text handed to the file test; null: not checked
+};
+
+const LinkRow kLinkRows[] = {
+    {"c:\\help\\", "intro.htm", "#sec1", 0, "c__help_intro.htm_sec1", "intro.htm#sec1", "c:\\help\\intro.htm#sec1"},
+    {"c:\\help\\", "intro.htm", "other.htm#x", 0, "c__help_other.htm_x", nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "other.htm", 0, "c__help_other.htm_top_of_file_label", nullptr, "c:\\help\\other.htm"},
+    {"c:\\help\\", "intro.htm", "sub/page.html", 0, "c__help_sub_page.htm_top_of_file_label", nullptr,
+     "c:\\help\\sub\\page.htm"},
+    {"c:\\help\\", "intro.htm", "../x.htm", 0, "c__x.htm_top_of_file_label", nullptr, "c:\\x.htm"},
+    {"c:\\help\\", "intro.htm", "a/../../x.htm", 0, "c__x.htm_top_of_file_label", nullptr, "c:\\x.htm"},
+    {"c:\\help\\", "intro.htm", "./sub/./page.htm", 0, "c__help_sub_page.htm_top_of_file_label", nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "/x.htm", 0, "_x.htm_top_of_file_label", nullptr, "\\x.htm"},
+    {"c:\\help\\", "intro.htm", "http://www.example.org/doc/x.htm", 0, "_doc_x.htm_top_of_file_label", "/doc/x.htm",
+     "\\doc\\x.htm"},
+    {"c:\\help\\", "intro.htm", "x.htm?a=1", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "http://www.example.org", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "http://www.example.org/", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "mailto:someone@example.org", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "~x.htm", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "../../x.htm", 1, nullptr, nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "gone.htm", 2, nullptr, nullptr, "c:\\help\\gone.htm"},
+    {"c:\\help\\", "intro.htm", "gone.htm#x", 2, nullptr, nullptr, "c:\\help\\gone.htm#x"},
+    {"", "intro.htm", "x/../y.htm", 1, nullptr, nullptr, nullptr},
+    {"", "intro.htm", "../x.htm", 0, ".._x.htm_top_of_file_label", nullptr, "..\\x.htm"},
+    {"c:\\help\\", "INTRO.HTM", "#sec1", 0, "c__help_INTRO.HTM_sec1", "INTRO.HTM#sec1", nullptr},
+};
+
+TEST_F(OnDrive, LinkTargets) {
+    for (const LinkRow& row : kLinkRows) {
+        SCOPED_TRACE(std::string(row.path) + " " + row.name + " -> " + row.target);
+        CurrentDocument doc(row.path, row.name);
+        LabelText target(row.target);
+        LabelText out("untouched");
+        lastTested.clear();
+        EXPECT_EQ(url2rlf(target, out), row.result);
+        EXPECT_EQ(out.view(), row.result == 0 ? row.label : "untouched");
+        EXPECT_EQ(target.view(), row.targetAfter != nullptr ? row.targetAfter : row.target);
+        if (row.tested != nullptr) {
+            EXPECT_EQ(lastTested, row.tested);
+        }
+    }
+}
+
+TEST_F(OnDrive, AnchorLabelsMeetTheLinksToThem) {
+    const struct {
+        const char* name;
+        const char* anchor;
+        const char* label;
+    } rows[] = {
+        {"intro.htm", "sec1", "c__help_intro.htm_sec1"},
+        {"intro.htm", "top_of_file_label", "c__help_intro.htm_top_of_file_label"},
+        {"INTRO.HTM", "sec1", "c__help_INTRO.HTM_sec1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + "#" + row.anchor);
+        CurrentDocument doc("c:\\help\\", row.name);
+        LabelText anchorLabel;
+        label2rlf(row.anchor, anchorLabel);
+        EXPECT_EQ(anchorLabel.view(), row.label);
+        LabelText target("#");
+        target.append(row.anchor);
+        LabelText linkLabel;
+        ASSERT_EQ(url2rlf(target, linkLabel), 0);
+        EXPECT_EQ(linkLabel.view(), anchorLabel.view());
+    }
+    // The first topic's label is the one a link to the bare file name gets.
+    CurrentDocument doc("c:\\help\\", "other.htm");
+    LabelText head;
+    label2rlf(HeadLabel.view(), head);
+    CurrentDocument from("c:\\help\\", "intro.htm");
+    LabelText target("other.htm");
+    LabelText link;
+    ASSERT_EQ(url2rlf(target, link), 0);
+    EXPECT_EQ(link.view(), head.view());
+}
+
+TEST(Links, LabelMapping) {
+    LabelText out;
+    path2rlf("c:\\a-b/c#d:e", out);
+    EXPECT_EQ(out, "c__a_b_c_d_e");
+    path2rlf("Mixed. Case", out);
+    EXPECT_EQ(out, "Mixed. Case");
+    LabelText other;
+    path2rlf("a_b.htm", other);
+    path2rlf("a-b.htm", out);
+    EXPECT_EQ(out.view(), other.view());
+    url2path("sub/dir/x.htm#a/b", out);
+    EXPECT_EQ(out, "sub\\dir\\x.htm#a\\b");
+}
+
+TEST(Links, NormalisedPaths) {
+    const struct {
+        const char* before;
+        int result;
+        const char* after;
+    } rows[] = {
+        {"c:\\help\\\\x.htm", 0, "\\x.htm"},
+        {"c:\\a\\\\b\\\\\\x.htm", 0, "\\x.htm"},
+        {"c:\\a\\.\\.\\b\\.\\x.htm", 0, "c:\\a\\b\\x.htm"},
+        {"c:\\a\\b\\..\\..\\x.htm", 0, "c:\\x.htm"},
+        {"c:\\a\\b\\..\\c\\..\\x.htm", 0, "c:\\a\\x.htm"},
+        {"..\\x.htm", 0, "..\\x.htm"},
+        {".\\x.htm", 0, ".\\x.htm"},
+        {"a..\\x.htm", 0, "a..\\x.htm"},
+        {"\\..\\x.htm", 1, nullptr},
+        {"c:\\..\\x.htm", 1, nullptr},
+        {"x\\..\\y.htm", 1, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.before);
+        LabelText p(row.before);
+        EXPECT_EQ(normPATH(p), row.result);
+        if (row.after != nullptr) {
+            EXPECT_EQ(p.view(), row.after);
+        }
+    }
+}
+
+TEST(Links, ShortFileNames) {
+    const struct {
+        const char* before;
+        const char* after;
+    } rows[] = {
+        {"c:\\help\\page.html#top", "c:\\help\\page.htm#top"},
+        {"c:\\help\\averylongname.htm", "c:\\help\\averylon.htm"},
+        {"c:\\help\\averylongname.html", "c:\\help\\averylon.htm"},
+        {"c:\\help\\eightchr.htm", "c:\\help\\eightchr.htm"},
+        {"c:\\longdirectory\\x.htm", "c:\\longdire\\x.htm"},
+        {"c:\\my.directory\\x.htm", "c:\\my.dir\\x.htm"},
+        {"c:\\help\\a.b.cdef", "c:\\help\\a.b.c"},
+        {"c:\\help\\x.tar.gz", "c:\\help\\x.tar"},
+        {"c:\\help\\noext", "c:\\help\\noext"},
+        {"c:\\help\\x.htm#chapter.introduction", "c:\\help\\x.htm#chapter.introduction"},
+        {"c:\\help\\verylongname#a.b", "c:\\help\\verylong#a.b"},
+        {"c:\\help\\x.htm#averylongname\\b.html", "c:\\help\\x.htm#averylongname\\b.html"},
+        {"longdirectory\\x.htm", "longdirectory\\x.htm"},
+        {"my.directory\\x.htm", "my.dir\\x.htm"},
+        {"..\\averylongname.html", "..\\averylon.htm"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.before);
+        LabelText t(row.before);
+        cut_long_ext(t);
+        cut_long_name(t);
+        EXPECT_EQ(t.view(), row.after);
+    }
+}
+
+// A base directory of exactly `length` characters made of 8.3 directories.
+std::string basePath(std::size_t length) {
+    std::string p = "c:\\";
+    while (p.size() < length) {
+        std::size_t room = length - p.size();
+        std::size_t n = room <= 9 ? room - 1 : room - 9 >= 2 ? 8 : 7;
+        p += std::string(n, 'd') + "\\";
+    }
+    return p;
+}
+
+int allFilesExist(const LabelText&) { return 0; }
+
+TEST(Links, OverlongLinksAreUndefined) {
+    LinkFileTest previous = setLinkFileTest(allFilesExist);
+    const std::string hash = "#top_of_file_label";
+    const struct {
+        std::size_t pathLength;
+        std::string target;
+        int result;
+    } rows[] = {
+        // Base directory, target and head label fill the label exactly.
+        {255 - 5 - hash.size(), "x.htm", 0},
+        {255 - 5 - hash.size() + 1, "x.htm", 1},
+        // Base directory and target fill it; the head label does not fit.
+        {250, "x.htm", 1},
+        {251, "x.htm", 1},
+        {240, "x.htm#" + std::string(9, 'a'), 0},
+        {240, "x.htm#" + std::string(10, 'a'), 1},
+        // The document's own name does not fit in front of a fragment.
+        {3, "#" + std::string(250, 'a'), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pathLength) + " + " + row.target);
+        std::string base = basePath(row.pathLength);
+        ASSERT_EQ(base.size(), row.pathLength);
+        CurrentDocument doc(base, "intro.htm");
+        LabelText target(row.target);
+        ASSERT_EQ(target.view(), row.target);
+        LabelText out("untouched");
+        EXPECT_EQ(url2rlf(target, out), row.result);
+        if (row.result == 0) {
+            EXPECT_EQ(out.size(), 255u);
+        } else {
+            EXPECT_EQ(out, "untouched");
+        }
+    }
+    setLinkFileTest(previous);
+}
+
+TEST(Links, OverlongAnchorLabelsAreCut) {
+    CurrentDocument doc(basePath(250), "intro.htm");
+    std::string full = basePath(250) + "intro.htm#sec1";
+    LabelText expected;
+    path2rlf(full.substr(0, 255), expected);
+    LabelText out;
+    label2rlf("sec1", out);
+    EXPECT_EQ(out.size(), 255u);
+    EXPECT_EQ(out.view(), expected.view());
+    label2rlf(std::string(300, 'a'), out);
+    EXPECT_EQ(out.size(), 255u);
+}
+
+// A help project on the host, under the long names its files keep there.
+class HostProject : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/topicc-links-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        saved_ = std::filesystem::current_path();
+        for (const char* f : {"manual/getting-started.html", "manual/reference-manual.html",
+                              "manual/sub/deep-dive.html", "manual/x.htm"}) {
+            std::filesystem::path p = root_ / f;
+            std::filesystem::create_directories(p.parent_path());
+            std::ofstream(p) << "<html></html>\n";
+        }
+    }
+    void TearDown() override {
+        std::filesystem::current_path(saved_);
+        std::filesystem::remove_all(root_);
+    }
+    void enter(const char* dir) { std::filesystem::current_path(root_ / dir); }
+
+    std::filesystem::path root_;
+    std::filesystem::path saved_;
+};
+
+TEST_F(HostProject, ExistFindsLongNamesByTheirShortForms) {
+    enter("manual");
+    const struct {
+        const char* labelText;
+        int result;
+    } rows[] = {
+        {"x.htm#sec", 0},
+        {"getting-started.html", 0},
+        {"getting-started.htm#x", 0},
+        {"GETTING-STARTED.HTM", 0},
+        {"sub\\deep-div.htm", 0},
+        {"sub\\deep-dive.htm", 0},
+        {"SUB\\Deep-Div.Htm#tuning", 0},
+        {"c:sub\\deep-div.htm", 0},
+        {".\\sub\\..\\reference-manual.htm", 0},
+        {"gone.htm#x", 1},
+        {"sub\\deep-div.ht", 1},
+        {"sub\\deep-d.htm", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.labelText);
+        EXPECT_EQ(exist(LabelText(row.labelText)), row.result);
+    }
+}
+
+// Links between long-named documents resolve and meet the labels that the
+// documents they target give their anchors and first topics.
+TEST_F(HostProject, LongNamedDocumentsLinkToEachOther) {
+    const struct {
+        const char* cwd;       // where the documents are converted
+        const char* fromPath;  // the linking document as typed
+        const char* fromName;
+        const char* href;
+        const char* toPath;  // the document it targets
+        const char* toName;
+        const char* toAnchor;  // null: the first topic
+    } rows[] = {
+        {"manual", "", "getting-started.html", "reference-manual.html", "", "reference-manual.html", nullptr},
+        {"manual", "", "getting-started.html", "reference-manual.html#install-steps", "", "reference-manual.html",
+         "install-steps"},
+        {"manual", "", "getting-started.html", "#quick-start", "", "getting-started.html", "quick-start"},
+        {"manual", "", "reference-manual.html", "getting-started.html#quick-start", "", "getting-started.html",
+         "quick-start"},
+        {"manual", "", "getting-started.html", "sub/deep-dive.html", "sub\\", "deep-dive.html", nullptr},
+        {"manual", "", "getting-started.html", "sub/deep-dive.html#tuning", "sub\\", "deep-dive.html", "tuning"},
+        {"manual", "sub\\", "deep-dive.html", "#tuning", "sub\\", "deep-dive.html", "tuning"},
+        {"manual", "", "getting-started.html", "x.htm#sec", "", "x.htm", "sec"},
+        // Converted from above the project: back up out of the subdirectory.
+        {"", "manual\\", "getting-started.html", "sub/deep-dive.html#tuning", "manual\\sub\\", "deep-dive.html",
+         "tuning"},
+        {"", "manual\\sub\\", "deep-dive.html", "../getting-started.html", "manual\\", "getting-started.html",
+         nullptr},
+        {"", "manual\\sub\\", "deep-dive.html", "../reference-manual.html#install-steps", "manual\\",
+         "reference-manual.html", "install-steps"},
+        {"", "manual\\sub\\", "deep-dive.html", "../sub/deep-dive.html", "manual\\sub\\", "deep-dive.html", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.fromPath) + row.fromName + " -> " + row.href);
+        enter(row.cwd);
+        LabelText expected;
+        {
+            CurrentDocument to(row.toPath, row.toName);
+            label2rlf(row.toAnchor != nullptr ? std::string_view(row.toAnchor) : HeadLabel.view(), expected);
+        }
+        CurrentDocument from(row.fromPath, row.fromName);
+        LabelText target(row.href);
+        LabelText label;
+        ASSERT_EQ(url2rlf(target, label), 0);
+        EXPECT_EQ(label.view(), expected.view());
+    }
+}
+
+TEST_F(HostProject, LongNameLabels) {
+    enter("manual");
+    const struct {
+        const char* path;
+        const char* name;
+        const char* anchor;
+        const char* label;
+    } rows[] = {
+        // The text in front of the first backslash keeps its name.
+        {"", "getting-started.html", "top_of_file_label", "getting_started.htm_top_of_file_label"},
+        {"", "reference-manual.html", "install-steps", "reference_manual.htm_install_steps"},
+        {"sub\\", "deep-dive.html", "tuning", "sub_deep_div.htm_tuning"},
+        {"manual\\sub\\", "deep-dive.html", "tuning", "manual_sub_deep_div.htm_tuning"},
+        {"c:\\help\\", "intro.htm", "sec1", "c__help_intro.htm_sec1"},
+    };
+    for (const auto& row : rows) {
+        CurrentDocument doc(row.path, row.name);
+        LabelText label;
+        label2rlf(row.anchor, label);
+        EXPECT_EQ(label.view(), row.label);
+    }
+    // A link typed in other capitals finds the file; context strings ignore case.
+    CurrentDocument doc("", "reference-manual.html");
+    LabelText target("Getting-Started.HTML#Quick-Start");
+    LabelText label;
+    ASSERT_EQ(url2rlf(target, label), 0);
+    EXPECT_EQ(label, "Getting_Started.HTM_Quick_Start");
+    // Back out of a subdirectory with no directory in front of it stays undefined.
+    CurrentDocument sub("sub\\", "deep-dive.html");
+    LabelText back("../getting-started.html");
+    EXPECT_EQ(url2rlf(back, label), 1);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "scan/defs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/error.hpp"
+#include "scan/fileio.hpp"
+
+namespace {
+
+TEST(ElementSymbols, EveryTagHasItsFixedCodes) {
+    struct Row {
+        std::string_view name;
+        int start;
+        int end;
+    };
+    const Row rows[] = {
+        {"html", 0, 35},    {"head", 1, 36},     {"body", 2, 37},     {"title", 3, 38},
+        {"br", 6, 39},      {"code", 7, 40},     {"tt", 8, 41},       {"b", 9, 42},
+        {"i", 10, 43},      {"em", 11, 44},      {"emc", 12, 45},     {"strong", 13, 47},
+        {"cite", 14, 46},   {"h1", 15, 48},      {"h2", 16, 49},      {"h3", 17, 50},
+        {"h4", 18, 51},     {"h5", 19, 52},      {"h6", 20, 53},      {"p", 21, 54},
+        {"ul", 22, 55},     {"ol", 23, 56},      {"li", 24, 57},      {"dl", 25, 58},
+        {"dt", 26, 59},     {"dd", 27, 60},      {"pre", 28, 61},     {"hr", 29, 62},
+        {"a", 30, 63},      {"img", 31, 64},     {"address", 32, 65}, {"blockquote", 33, 66},
+        {"var", 34, 67},    {"table", 70, 71},   {"caption", 72, 73}, {"th", 74, 75},
+        {"td", 76, 77},     {"tr", 78, 79},
+    };
+    bool used[SYM_COUNT] = {};
+    for (const Row& r : rows) {
+        std::string upper(r.name);
+        for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        for (const std::string& name : {std::string(r.name), upper}) {
+            EXPECT_EQ(whichSymbol(name), r.start) << name;
+            EXPECT_EQ(whichEndSymbol(name), r.end) << name;
+        }
+        EXPECT_EQ(symbolName(r.start), r.name);
+        EXPECT_EQ(symbolName(r.end), r.name);
+        used[r.start] = used[r.end] = true;
+    }
+    EXPECT_EQ(SYM_PCDATA, 4);
+    EXPECT_EQ(SYM_ENTITY, 5);
+    EXPECT_EQ(SYM_EOF, 68);
+    EXPECT_EQ(SYM_UNKNOWN, 69);
+    EXPECT_EQ(SYM_STRONG, 13);
+    EXPECT_EQ(SYM_END_STRONG, 47);
+    EXPECT_EQ(SYM_END_CITE, 46);
+    used[SYM_PCDATA] = used[SYM_ENTITY] = used[SYM_EOF] = used[SYM_UNKNOWN] = true;
+    for (int code = 0; code < SYM_COUNT; ++code) EXPECT_TRUE(used[code]) << code;
+}
+
+TEST(ElementSymbols, OnlyTheWholeNameMatches) {
+    using namespace std::string_view_literals;
+    for (std::string_view name : {"Table"sv, "tAbLe"sv}) {
+        EXPECT_EQ(whichSymbol(name), SYM_TABLE);
+        EXPECT_EQ(whichEndSymbol(name), SYM_END_TABLE);
+    }
+    for (std::string_view name : {""sv, "bold"sv, "b "sv, " b"sv, "h0"sv, "h7"sv, "font"sv, "center"sv,
+                                  "div"sv, "span"sv, "emcx"sv, "b\0"sv, "\tb"sv}) {
+        EXPECT_EQ(whichSymbol(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
+        EXPECT_EQ(whichEndSymbol(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
+    }
+}
+
+TEST(AttributeLists, AppendKeepsOrderAndCopies) {
+    ElementData record;
+    std::string name = "SRC";
+    std::string value = "x";
+    attribut2element(&record, name, value);
+    name = "changed";
+    attribut2element(&record, "ALT", "\"pic\"");
+    attribut2element(&record, "ALT", "");  // duplicates are stored as they come
+    ASSERT_NE(record.list, nullptr);
+    EXPECT_EQ(record.list->name, "SRC");
+    EXPECT_EQ(record.list->value, "x");
+    ASSERT_NE(record.list->next, nullptr);
+    EXPECT_EQ(record.list->next->name, "ALT");
+    EXPECT_EQ(record.list->next->value, "\"pic\"");
+    ASSERT_NE(record.list->next->next, nullptr);
+    EXPECT_EQ(record.list->next->next->next, nullptr);
+    freeElementList(record.list);  // all three nodes (the leak checker watches)
+    freeElementList(nullptr);
+}
+
+TEST(EntityTable, TwentyFourEntitiesByExactName) {
+    struct Row {
+        std::string_view name;
+        std::string_view rtf;
+    };
+    const Row rows[] = {
+        {"szlig", "\\'df"},  {"sect", "\\'a7"},   {"lt", "<"},         {"gt", ">"},
+        {"amp", "&"},        {"auml", "\\'e4"},   {"Auml", "\\'c4"},   {"ouml", "\\'f6"},
+        {"Ouml", "\\'d6"},   {"uuml", "\\'fc"},   {"Uuml", "\\'dc"},   {"copy", "\\'a9"},
+        {"nbsp", "\\~"},     {"egrave", "\\'e8"}, {"eacute", "\\'e9"}, {"ecirc", "\\'ea"},
+        {"agrave", "\\'e0"}, {"aacute", "\\'e1"}, {"acirc", "\\'e2"},  {"ograve", "\\'f2"},
+        {"oacute", "\\'f3"}, {"ocirc", "\\'f4"},  {"ccedil", "\\'e7"}, {"aring", "\\'e5"},
+    };
+    resetDiagnostics();
+    testing::internal::CaptureStdout();
+    for (const Row& r : rows) EXPECT_EQ(whichEntity(r.name), r.rtf) << r.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    unsigned warnings = 0, errors = 0;
+    value_of_WarningsErrors(&warnings, &errors);
+    EXPECT_EQ(warnings, 0u);
+}
+
+TEST(EntityTable, AnyOtherNameIsAPlaceholderWithAWarning) {
+    using namespace std::string_view_literals;
+    const std::string_view names[] = {"AUML"sv, "Szlig"sv, "Ccedil"sv, "Eacute"sv, "#169"sv,
+                                      "amp "sv, ""sv, "amp\0"sv};
+    resetDiagnostics();
+    int line = Zeile;
+    testing::internal::CaptureStdout();
+    for (std::string_view name : names) EXPECT_EQ(whichEntity(name), "SONDERZEICHEN");
+    std::string out = testing::internal::GetCapturedStdout();
+    char one[64];
+    std::snprintf(one, sizeof one, "\nWarning line %3d: undefined entity", line);
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(names); ++i) expected += one;
+    EXPECT_EQ(out, expected);
+    unsigned warnings = 0, errors = 0;
+    value_of_WarningsErrors(&warnings, &errors);
+    EXPECT_EQ(warnings, std::size(names));
+    EXPECT_EQ(errors, 0u);
+    resetDiagnostics();
+}
+
+}  // namespace

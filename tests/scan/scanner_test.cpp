@@ -1,0 +1,343 @@
+#include "scan/scanner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "scan/fileio.hpp"
+#include "text/ftext.hpp"
+
+namespace {
+
+// One input file per test, as tests may run side by side.
+std::string inputPath() {
+    return testing::TempDir() + "scanner_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".htm";
+}
+
+void writeInput(std::string_view content) {
+    std::ofstream out(inputPath(), std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// Shows control characters of a text so that a stream reads on one line.
+std::string shown(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+                out += hex;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string textOf(int h) {
+    std::string s;
+    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
+    return s;
+}
+
+// The scanner's state and the input start fresh in every test; the text
+// buffer is the parser's ftext.
+class Scanner : public testing::Test {
+protected:
+    void SetUp() override {
+        setScannerState(ScannerState{});
+        ftext = create();
+        ASSERT_GE(ftext, 0);
+    }
+    void TearDown() override {
+        if (FpI != nullptr) closeInput();
+        freeElementList(record.list);
+        deleteAll(ftext);
+        std::remove(inputPath().c_str());
+    }
+
+    void open(std::string_view input) {
+        writeInput(input);
+        openInput(inputPath());
+    }
+
+    // One symbol as a word: "text" for character data, &name; for an
+    // entity, b and /b for tags with their attributes in parentheses, ?
+    // for an unknown tag, EOF. The text is consumed and the attribute list
+    // taken over, as the parser does.
+    std::string next(bool withPosition = false) {
+        int sym = nextSym(ftext, fentity, &record);
+        std::string word;
+        if (sym != SYM_ENTITY) {
+            EXPECT_TRUE(fentity.empty());
+        }
+        if (sym == SYM_PCDATA) {
+            word = "\"" + shown(textOf(ftext)) + "\"";
+            deleteText(ftext);
+        } else if (sym == SYM_ENTITY) {
+            word = "&" + shown(fentity.view()) + ";";
+        } else if (sym == SYM_EOF) {
+            word = "EOF";
+        } else {
+            EXPECT_EQ(record.symbol, sym);
+            std::string_view name = symbolName(sym);
+            word = sym == SYM_UNKNOWN ? "?" : whichSymbol(name) == sym ? std::string(name) : "/" + std::string(name);
+            if (record.list != nullptr) {
+                word += "(";
+                for (ElementEntry* e = record.list; e != nullptr; e = e->next) {
+                    if (e != record.list) word += " ";
+                    word += shown(e->name.view()) + "=" + shown(e->value.view());
+                }
+                word += ")";
+            }
+            freeElementList(record.list);
+            record.list = nullptr;
+        }
+        if (withPosition) word += "@" + std::to_string(Zeile) + ":" + std::to_string(Spalte);
+        return word;
+    }
+
+    // The whole stream up to and including the first EOF.
+    std::string scan(std::string_view input, bool withPosition = false) {
+        open(input);
+        std::string stream;
+        for (int calls = 0; calls < 100; ++calls) {
+            std::string word = next(withPosition);
+            if (!stream.empty()) stream += " ";
+            stream += word;
+            if (word.rfind("EOF", 0) == 0) break;
+        }
+        closeInput();
+        return stream;
+    }
+
+    int ftext = -1;
+    Text<80> fentity;
+    ElementData record;
+};
+
+struct StreamCase {
+    std::string_view input;
+    std::string_view stream;
+};
+
+TEST_F(Scanner, Streams) {
+    using namespace std::string_view_literals;
+    const StreamCase cases[] = {
+        // character data, tags and entities
+        {"Hello <b>world</b>", R"("Hello " b "world" /b EOF)"},
+        {"a &amp; b", R"("a " &amp; " b" EOF)"},
+        {"x&;y", R"("x" "y" EOF)"},                     // an empty reference is dropped
+        {"&#169;& x;&a-b;", R"(&#169; & x; &a-b; EOF)"},  // the name as it stands
+        {"a>b\r\nc", R"("a>b\nc" EOF)"},
+        {"", "EOF"},
+        // white space behind tags
+        {"<P>\n   text", R"(p "text" EOF)"},
+        {"<p>\t\v\f\r\n x", R"(p "x" EOF)"},
+        {"<p>\xa0x", R"(p "\xa0x" EOF)"},               // bytes above 127 are no white space
+        {"<pre>\n  x</pre>\ny", R"(pre "\n  x" /pre "y" EOF)"},
+        {"<pre>  <b> x</b>  </PRE>  y", R"(pre "  " b " x" /b "  " /pre "y" EOF)"},
+        {"x</pre> y", R"("x" /pre "y" EOF)"},
+        {"<b> x", R"(b "x" EOF)"},                      // behind a start tag always
+        // attributes
+        {"<img src=a.bmp alt=\"two words\">", R"(img(src=a.bmp alt="two words"=) EOF)"},
+        {"<img src = a alt = b>", "img(src=a alt=b) EOF"},
+        {"<td align=left nowrap>", "td(align=left nowrap=) EOF"},
+        {"<ol compact><dl compact >", "ol(compact=) dl(compact=) EOF"},
+        {"<a href=>", "a(href=) EOF"},
+        {"<a href=\"a>b\">", R"(a(href="a) "b">" EOF)"},   // ">" ends the tag anywhere
+        {"<a\nhref=x\r\nname=y>", "a(href=x name=y) EOF"},
+        {"<a\thref=x>", "? EOF"},                       // a tab is part of the name
+        {"<\tb>", "? EOF"},
+        {"< b>", "b EOF"},
+        {"<X a=1 A=2>", "?(a=1 A=2) EOF"},              // duplicates kept, unknown tags too
+        // comments and the dash rule
+        {"<p -- a comment -- >", "p EOF"},
+        {"<a href=x--y-->", "a(href=x) EOF"},
+        {"<--c--b>", "b EOF"},
+        {"<b--c-->", "b EOF"},
+        {"</b--c-->x", R"(/b "x" EOF)"},
+        {"<p --a---c>", "p(-c=) EOF"},                 // the comment ends at the first pair
+        {"<a-b><-b>", "? ? EOF"},
+        {"<a x-y=1 -z=2 href=-w v=a-b w=x->", "a(x-y=1 -z=2 href=-w v=a-b w=x-) EOF"},
+        {"<a href= --c-- x>", "a(href=x) EOF"},
+        {"<a --c-- href>", "a(href=) EOF"},
+        // declarations
+        {"<!DOCTYPE HTML>\n<html>", R"("\n" html EOF)"},
+        {"<!-- a > b -->", R"(" b -->" EOF)"},
+        // end tags
+        {"</>x", R"("x" EOF)"},
+        {"</ p></p >", "? ? EOF"},
+        {"</TABLE></Table></table>", "/table /table /table EOF"},
+        // NUL is an ordinary character everywhere
+        {"a\0b<b\0>&x\0y;<a h\0=v\0>"sv, R"("a\0b" ? &x\0y; a(h\0=v\0) EOF)"},
+    };
+    for (const StreamCase& c : cases) {
+        EXPECT_EQ(scan(c.input), c.stream) << "input: " << shown(c.input);
+    }
+}
+
+// White space behind the end tags of the phrase elements is character data
+// ("Press <b>Enter</b> to go on" keeps its blank); behind every other tag,
+// anchors and coloured text included, it is skipped.
+TEST_F(Scanner, SpaceBehindPhraseEndTagsStays) {
+    EXPECT_EQ(scan("Press <b>Enter</b> to go on"), R"("Press " b "Enter" /b " to go on" EOF)");
+    const StreamCase cases[] = {
+        {"</b> x", R"(/b " x" EOF)"},           {"</I>\nx", R"(/i "\nx" EOF)"},
+        {"</tt> x", R"(/tt " x" EOF)"},         {"</em> x", R"(/em " x" EOF)"},
+        {"</strong> x", R"(/strong " x" EOF)"}, {"</cite> x", R"(/cite " x" EOF)"},
+        {"</code> x", R"(/code " x" EOF)"},     {"</var>\tx", R"(/var "\tx" EOF)"},
+        {"</a> x", R"(/a "x" EOF)"},            {"</emc> x", R"(/emc "x" EOF)"},
+        {"</p> x", R"(/p "x" EOF)"},            {"</h1> x", R"(/h1 "x" EOF)"},
+        {"</bold> x", R"(? "x" EOF)"},          {"</b > x", R"(? "x" EOF)"},
+    };
+    for (const StreamCase& c : cases) {
+        EXPECT_EQ(scan(c.input), c.stream) << "input: " << shown(c.input);
+    }
+}
+
+TEST_F(Scanner, LineAndColumnAfterEachSymbol) {
+    const StreamCase cases[] = {
+        {"Hello <b>world</b>", R"("Hello "@1:7 b@1:9 "world"@1:15 /b@1:18 EOF@1:19)"},
+        // skipped line ends count; the character behind them is read again
+        {"<P>\n   text", R"(p@2:3 "text"@2:8)"},
+        {"<p>\n\n</p>\n", R"(p@3:0 /p@4:0 EOF@4:1)"},
+        {"a\r\nb &amp;\n", R"("a\nb "@2:3 &amp;@2:7 "\n"@3:1)"},
+    };
+    for (const StreamCase& c : cases) {
+        std::string stream = scan(c.input, true);
+        EXPECT_EQ(stream.substr(0, c.stream.size()), c.stream) << "input: " << shown(c.input);
+    }
+}
+
+TEST_F(Scanner, EndOfInputRepeats) {
+    open("text");
+    EXPECT_EQ(next(), "\"text\"");
+    EXPECT_EQ(next(), "EOF");
+    EXPECT_EQ(next(), "EOF");
+    EXPECT_EQ(next(), "EOF");
+}
+
+TEST_F(Scanner, NamesAndValuesHoldSeventyNineCharacters) {
+    std::string n79(79, 'n');
+    EXPECT_EQ(scan("<" + n79 + ">"), "? EOF");
+    EXPECT_EQ(scan("</" + n79 + ">"), "? EOF");
+    EXPECT_EQ(scan("<a " + n79 + "=1>"), "a(" + n79 + "=1) EOF");
+    EXPECT_EQ(scan("<a x=" + n79 + ">"), "a(x=" + n79 + ") EOF");
+    EXPECT_EQ(scan("&" + n79 + ";"), "&" + n79 + "; EOF");
+}
+
+// The state between calls travels with a saved input position.
+TEST_F(Scanner, StateIsSavedWithTheInputPosition) {
+    open("<pre><b> y</b> z</pre> w");
+    ASSERT_EQ(next(), "pre");
+    ScannerState saved = scannerState();
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.preFlag, 1);
+    filePos2Mem();
+    std::string first;
+    for (int i = 0; i < 7; ++i) first += next() + " ";
+    EXPECT_EQ(first, R"(b " y" /b " z" /pre "w" EOF )");
+    EXPECT_EQ(scannerState().preFlag, 0);
+    rclMem();
+    setScannerState(saved);
+    std::string second;
+    for (int i = 0; i < 7; ++i) second += next() + " ";
+    EXPECT_EQ(second, first);
+}
+
+TEST_F(Scanner, TextBeforeATagLeavesTheStateInTheTag) {
+    open("ab<p>&x;");
+    EXPECT_EQ(next(), "\"ab\"");
+    EXPECT_EQ(scannerState().status, 7);
+    EXPECT_EQ(next(), "p");
+    EXPECT_EQ(scannerState().status, 1);
+}
+
+// Fatal reports go to standard output; a death test sees standard error.
+void scanToEndShowingReports(int ftext) {
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    Text<80> fentity;
+    ElementData record;
+    for (int i = 0; i < 100 && nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
+        freeElementList(record.list);
+        record.list = nullptr;
+        deleteText(ftext);
+    }
+}
+
+std::string escapedForRegex(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (std::string_view(".[]{}()\\*+?|^$").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+struct FatalCase {
+    std::string input;
+    std::string_view message;
+    unsigned line;
+};
+
+TEST_F(Scanner, MalformedInputIsFatal) {
+    const std::string n80(80, 'n');
+    const FatalCase cases[] = {
+        {"&amp", "unterminated entity", 1},
+        {"a &amp\nb;", "unterminated entity", 2},
+        {"<", "unterminated element", 1},
+        {"<b", "unterminated element", 1},
+        {"<b\n x=1 ", "unterminated element", 2},
+        {"</b", "unterminated end element", 1},
+        {"<a href=x", "unterminated element attribut", 1},
+        {"<a href", "unterminated element attribut", 1},
+        {"<a href ", "unterminated element attribut", 1},
+        {"<a href=", "unterminated element attribut", 1},
+        {"<td nowrap align=left>", "unterminated element attribut", 1},
+        {"<a href -x>", "unterminated element attribut", 1},
+        {"<a href==x>", "two '=' in assignment", 1},
+        {"<p>\n\n<a href = = x>", "two '=' in assignment", 3},
+        {"<p -- x", "unterminated comment", 1},
+        {"<p -- x -", "unterminated comment", 1},
+        {"</b--", "unterminated comment", 1},
+        {"<!-- x\n", "unterminated definition", 2},
+        {"<" + n80 + ">", "String buffer overflow!", 1},
+        {"</" + n80 + ">", "String buffer overflow!", 1},
+        {"<a " + n80 + "=1>", "String buffer overflow!", 1},
+        {"<a x=" + n80 + ">", "String buffer overflow!", 1},
+        {"\n&" + n80 + ";", "String buffer overflow!", 2},
+    };
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(shown(c.input));
+        open(c.input);
+        char line[8];
+        std::snprintf(line, sizeof line, "%3u", c.line);
+        std::string report = "\nFatal Error line " + std::string(line) + ": " + std::string(c.message);
+        EXPECT_EXIT(scanToEndShowingReports(ftext), testing::ExitedWithCode(1), escapedForRegex(report) + "$");
+        closeInput();
+    }
+}
+
+TEST_F(Scanner, TextBufferWithoutMemoryIsFatal) {
+    open(std::string(5000, 'x'));
+    EXPECT_EXIT(
+        {
+            failPageAllocationsAfter(0);
+            scanToEndShowingReports(ftext);
+        },
+        testing::ExitedWithCode(1), "\nFatal Error line   1: out of memory$");
+}
+
+}  // namespace
