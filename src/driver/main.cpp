@@ -1,16 +1,238 @@
 #include "driver/main.hpp"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "common/utils.hpp"
+#include "driver/error.hpp"
+#include "driver/hpj.hpp"
 #include "parse/parser.hpp"
+#include "platform/dosfile.hpp"
+#include "scan/fileio.hpp"
+#include "settings/sizes.hpp"
 
 FileNameText name;
 Text<256> path;
 Text<64> HeadLabel("top_of_file_label");
 int SpaltenMax = 100;
 
-// Placeholder until the run is built: prints the banner.
-int runTopicc(int, char**) {
+namespace {
+
+using TitleText = Text<80>;
+
+// What the options set besides the globals.
+struct RunNames {
+    FileNameText input;
+    FileNameText rtf;
+    FileNameText project;
+    FileNameText definitions;
+    TitleText title;
+    bool printSettings = false;
+};
+
+[[noreturn]] void tooLong() { fileError("command-line value too long"); }
+
+template <std::size_t N>
+void setValue(Text<N>& out, std::string_view value) {
+    if (!out.assign(value)) tooLong();
+}
+
+// A host file argument: "/" separates directories as "\" does.
+template <std::size_t N>
+void setFileValue(Text<N>& out, std::string_view value) {
+    setValue(out, value);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '/') out[i] = '\\';
+    }
+}
+
+bool isHelpRequest(std::string_view arg) {
+    return arg == "-?" || equalsIgnoringCase(arg, "-h") || equalsIgnoringCase(arg, "-help");
+}
+
+// The decimal number at the start of the text as strtol reads it, held at
+// the limits of an int.
+int leadingNumber(const char* text) {
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Default output name: the file name up to its first dot, then the extension.
+void defaultName(FileNameText& out, std::string_view fileName, std::string_view extension) {
+    setValue(out, fileName);
+    std::size_t dot = out.view().find('.');
+    if (dot == std::string_view::npos) {
+        if (!out.push('.')) tooLong();
+    } else {
+        out.truncate(dot + 1);
+    }
+    if (!out.append(extension)) tooLong();
+}
+
+// options -> { -a<number> | -d<file> | -f <path> | -p<file> | -r<file> | -s | -t <title> } HTML-file
+// Only the second character of an argument names its option.
+void processOptions(int argc, char** argv, RunNames& run) {
+    for (int i = 1; i < argc - 1; ++i) {
+        const char* arg = argv[i];
+        const char option = arg[0] == '\0' ? '\0' : arg[1];
+        const char* rest = option == '\0' ? "" : arg + 2;
+        switch (option) {
+            case 'a':
+                SpaltenMax = leadingNumber(rest);
+                break;
+            case 'd':
+                setValue(run.definitions, rest);
+                break;
+            case 'f':
+                setFileValue(path, argv[++i]);
+                if ((path.empty() || path[path.size() - 1] != '\\') && !path.push('\\')) tooLong();
+                break;
+            case 'p':
+                setValue(run.project, rest);
+                break;
+            case 'r':
+                setValue(run.rtf, rest);
+                break;
+            case 's':
+                run.printSettings = true;
+                break;
+            case 't':
+                setValue(run.title, argv[++i]);
+                break;
+            default:
+                helpText(argv[0]);
+        }
+    }
+}
+
+// The run writes the RTF file and then the project file; neither may be a
+// file that the run reads, nor may they be one file.
+void refuseOverwriting(const RunNames& run) {
+    struct Clash {
+        std::string_view written;
+        std::string_view read;
+        const char* message;
+    };
+    const Clash clashes[] = {
+        {run.rtf, run.input, "RTF-file would overwrite the Inputfile"},
+        {run.project, run.input, "HPJ-file would overwrite the Inputfile"},
+        {run.project, run.rtf, "HPJ-file would overwrite the RTF-file"},
+        {run.rtf, run.definitions, "RTF-file would overwrite the DEF-file"},
+        {run.project, run.definitions, "HPJ-file would overwrite the DEF-file"},
+    };
+    for (const Clash& c : clashes) {
+        if (dosSameTarget(c.written, c.read)) fileError(c.message);
+    }
+}
+
+// Creates the project file, or lists the RTF file in the existing one.
+void handleProjectFile(const RunNames& run) {
+    if (!dosExists(run.project)) {
+        create_HPJ_file(run.project, run.rtf, run.title);
+    } else if (dosWriteProtected(run.project)) {
+        fileError("found a write-protected HPJ-file");
+    } else {
+        insert_in_HPJ_file(run.project, run.rtf);
+    }
+}
+
+void printSummary(const DosTime& start, const DosTime& end, const RunNames& run) {
+    unsigned warningCount = 0;
+    unsigned errorCount = 0;
+    value_of_WarningsErrors(&warningCount, &errorCount);
+    std::printf("\ntime in use : %.2f sec", diffTime(start, end));
+    std::printf("\nWarnings    : %u", warningCount);
+    std::printf("\nErrors      : %u", errorCount);
+    std::printf("\nDEF-File    : %s", run.definitions.c_str());
+    std::printf("\nInputfile   : %s", run.input.c_str());
+    std::printf("\nRTF-File    : %s", run.rtf.c_str());
+    std::printf("\nProjekt-File: %s", run.project.c_str());
+    std::printf("\nPath        : %s", path.c_str());
+    std::printf("\nName        : %s\n\n", name.c_str());
+}
+
+}  // namespace
+
+void check(FileNameText& fileName) {
+    for (std::size_t i = fileName.size(); i > 0; --i) {
+        const char c = fileName[i - 1];
+        if (c == '.') return;
+        if (c == '\\') break;
+    }
+    if (!fileName.append(".htm")) tooLong();
+}
+
+void split(std::string_view fullName, Text<256>& pathOut, FileNameText& nameOut) {
+    std::size_t slash = fullName.rfind('\\');
+    std::size_t nameFrom = slash == std::string_view::npos ? 0 : slash + 1;
+    setValue(pathOut, fullName.substr(0, nameFrom));
+    setValue(nameOut, fullName.substr(nameFrom));
+}
+
+void creat_HPJ_Name(FileNameText& out, std::string_view fileName) { defaultName(out, fileName, "hpj"); }
+
+void creat_RTF_Name(FileNameText& out, std::string_view fileName) { defaultName(out, fileName, "rtf"); }
+
+void helpText(const char* programName) {
+    static constexpr const char* kLines[] = {
+        "HTML-File\tThe name of the HTML-file. If no extension is given,",
+        "\t\tthe default one is htm.",
+        "\noptions:",
+        "-r[file]\tfile spezifies the name of the output RTF-file. The default",
+        "\t\tname is the name of the HTML-file with the extension rtf.",
+        "-p[file]\tfile spezifies the name of the output HPJ-file for the hc31",
+        "\t\tcompiler. The default name is the name of the HTML-file with",
+        "\t\tthe extension hpj.",
+        "-d[file]\tfile spezifies the name of the definition-file. See the",
+        "\t\tmanual for informations. The default name is sizes.def.",
+        "-f\"[path]\"\tName of the path.",
+        "-t\"[title]\"\tName of the title for the help-window.",
+        "-s\t\tPrint the values from the definition-file.",
+        "-a<column>\tmax. column in a table (default:100)",
+    };
+    static_assert(sizeof kLines / sizeof kLines[0] == 14, "fourteen lines behind the syntax");
+    std::printf("Syntax:\t%s [options] HTML-File\n\n", programName != nullptr ? programName : "topicc");
+    for (const char* line : kLines) std::printf("%s\n", line);
+    std::exit(1);
+}
+
+int runTopicc(int argc, char** argv) {
+    DosTime start;
+    dosGetTime(&start);
     std::printf("topicc %s\n", TOPICC_VERSION);
+    const char* programName = argc > 0 ? argv[0] : nullptr;
+    if (argc < 2) helpText(programName);
+
+    RunNames run;
+    setFileValue(run.input, argv[argc - 1]);
+    if (isHelpRequest(run.input)) helpText(programName);
+    check(run.input);
+    split(run.input, path, name);
+    creat_HPJ_Name(run.project, name);
+    creat_RTF_Name(run.rtf, name);
+    run.definitions.assign("sizes.def");
+    run.title.assign("Manual");
+    HeadLabel.assign("top_of_file_label");
+    processOptions(argc, argv, run);
+
+    initSizes(run.definitions);
+    if (run.printSettings) printSizes();
+
+    openInput(run.input);
+    refuseOverwriting(run);
+    openOutput(run.rtf);
+    beginParser();
+    closeOutput();
+    closeInput();
+
+    handleProjectFile(run);
+
+    DosTime end;
+    dosGetTime(&end);
+    printSummary(start, end, run);
     return 0;
 }

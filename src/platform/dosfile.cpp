@@ -35,11 +35,14 @@ void forgetWriter(DosFile* f) {
 }
 
 void rememberWriter(DosFile* f) {
+    // The list is made before the exit handler is installed, so that it is
+    // destroyed only after the handler has run.
+    std::vector<DosFile*>& writers = openWriters();
     if (!flushHandlerInstalled) {
         std::atexit(dosFlushAll);
         flushHandlerInstalled = true;
     }
-    openWriters().push_back(f);
+    writers.push_back(f);
 }
 
 int writeAll(int fd, const unsigned char* p, std::size_t n) {
@@ -135,10 +138,58 @@ DosFile* dosOpen(std::string_view dosName, DosMode mode) { return dosOpenHost(do
 DosFile* dosCreateNew(std::string_view dosName) {
     std::string host = dosHostName(dosName);
     if (host.empty() || host.find('\0') != std::string::npos) return nullptr;
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0) return nullptr;
+    // The text goes into a file of a unique name beside the final one; the
+    // mode is the one that a plain create would give.
+    std::string temp = host + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
-    return makeStream(fd, true);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    DosFile* f = makeStream(fd, true);
+    if (f == nullptr) {
+        ::unlink(temp.c_str());
+        return nullptr;
+    }
+    f->publishAs = host;
+    f->tempName = temp;
+    return f;
 }
+
+namespace {
+
+// Puts a file written under a temporary name in place under its final name,
+// unless a file of that name has appeared meanwhile. A hard link does both in
+// one step; where the host's file system has none, the text is copied into a
+// file created exclusively.
+int publish(const std::string& temp, const std::string& host) {
+    if (::link(temp.c_str(), host.c_str()) == 0) return 0;
+    if (errno == EEXIST) return kDosNameTaken;
+    int in = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 1;
+    int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        int taken = errno == EEXIST;
+        ::close(in);
+        return taken ? kDosNameTaken : 1;
+    }
+    int rc = 0;
+    unsigned char chunk[4096];
+    for (;;) {
+        ssize_t k = ::read(in, chunk, sizeof chunk);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) rc = 1;
+        if (k <= 0) break;
+        if (writeAll(out, chunk, static_cast<std::size_t>(k)) != 0) rc = 1;
+    }
+    ::close(in);
+    if (::close(out) != 0) rc = 1;
+    return rc;
+}
+
+}  // namespace
 
 int dosClose(DosFile* f) {
     if (f == nullptr) return 1;
@@ -148,6 +199,10 @@ int dosClose(DosFile* f) {
     }
     int rc = f->failed ? 1 : 0;
     if (::close(f->fd) != 0) rc = 1;
+    if (!f->publishAs.empty()) {
+        if (rc == 0) rc = publish(f->tempName, f->publishAs);
+        ::unlink(f->tempName.c_str());
+    }
     std::free(f->buf);
     delete f;
     return rc;
@@ -231,6 +286,30 @@ bool dosIsDirectory(std::string_view dosName) {
 bool dosSameFile(std::string_view a, std::string_view b) {
     struct stat sa, sb;
     return hostStat(a, &sa) && hostStat(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool dosSameTarget(std::string_view a, std::string_view b) {
+    std::string ha = dosHostName(a);
+    std::string hb = dosHostName(b);
+    if (ha.empty() || hb.empty()) return false;
+    struct stat sa, sb;
+    bool ea = hostStat(a, &sa);
+    bool eb = hostStat(b, &sb);
+    if (ea || eb) return ea && eb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Neither exists: the same last part in the same directory.
+    auto split = [](const std::string& h, std::string& dir, std::string& last) {
+        std::size_t slash = h.rfind('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : h.substr(0, slash);
+        last = slash == std::string::npos ? h : h.substr(slash + 1);
+    };
+    std::string da, la, db, lb;
+    split(ha, da, la);
+    split(hb, db, lb);
+    if (la != lb) return false;
+    if (da == db) return true;
+    struct stat dsa, dsb;
+    return ::stat(da.c_str(), &dsa) == 0 && ::stat(db.c_str(), &dsb) == 0 && dsa.st_dev == dsb.st_dev &&
+           dsa.st_ino == dsb.st_ino;
 }
 
 void dosGetTime(DosTime* t) {

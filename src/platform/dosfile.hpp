@@ -27,6 +27,8 @@ struct DosFile {
     std::size_t end = 0;          // bytes valid in buf when reading
     long start = 0;               // file offset of buf[0]
     bool eof = false;             // the host file has no more bytes beyond end
+    std::string publishAs;        // dosCreateNew: the host name the file gets at close
+    std::string tempName;         // dosCreateNew: the host name it is written under
 };
 
 enum class DosMode {
@@ -39,7 +41,9 @@ enum class DosMode {
 DosFile* dosOpen(std::string_view dosName, DosMode mode);
 // Opens a host name as it stands (no DOS name translation); null on failure.
 DosFile* dosOpenHost(const std::string& hostName, DosMode mode);
-// Flushes and closes; 0 on success, nonzero when a write or the close failed.
+// Flushes and closes; 0 on success, nonzero when a write or the close failed,
+// kDosNameTaken for a dosCreateNew stream whose name was taken meanwhile.
+constexpr int kDosNameTaken = 2;
 int dosClose(DosFile* f);
 
 int dosGetcSlow(DosFile* f);
@@ -84,9 +88,16 @@ bool dosWriteProtected(std::string_view dosName);
 bool dosIsDirectory(std::string_view dosName);
 // The two DOS names name the same existing host file.
 bool dosSameFile(std::string_view a, std::string_view b);
+// The two DOS names would name one host file: the same existing file, or,
+// where neither exists yet, the same last part in the same directory.
+bool dosSameTarget(std::string_view a, std::string_view b);
 
-// Creates a file of the DOS name only if none exists, atomically; the stream
-// is open for writing. Null when the file exists or cannot be created.
+// Creates a file of the DOS name only if none exists; the stream is open for
+// writing. Null when the file exists or cannot be created. The text is
+// written under a temporary name beside it and put in place by dosClose in
+// one step, so no other process ever sees the file half written; when a file
+// of the name has appeared meanwhile, dosClose leaves that one alone and
+// returns kDosNameTaken.
 DosFile* dosCreateNew(std::string_view dosName);
 
 // Time of day as the DOS clock gives it.

@@ -1,0 +1,340 @@
+#include "settings/sizes.hpp"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/utils.hpp"
+#include "driver/error.hpp"
+#include "platform/dosfile.hpp"
+
+SizeText fsH1, fsH2, fsH3, fsH4, fsH5, fsH6, fsPre, fsDefault;
+SizeText vsH1, vsH2, vsH3, vsH4, vsH5, vsH6, vsPara;
+SizeText firstLineIndent, BlLeftIndent, BlRightIndent, listDelta, tabDelta;
+float Unit2Twips = 1.7f;
+int BreiteMax = 2000;
+Text<29> colors[16];
+Text<14> tripel[16];
+
+SizeText* const fsHeading[6] = {&fsH1, &fsH2, &fsH3, &fsH4, &fsH5, &fsH6};
+SizeText* const vsHeading[6] = {&vsH1, &vsH2, &vsH3, &vsH4, &vsH5, &vsH6};
+
+namespace {
+
+constexpr int kColours = 16;
+
+// The definition file while newValues reads it.
+DosFile* fp = nullptr;
+
+// A line of the definition file: 80 characters and the terminator.
+using DefLine = Text<81>;
+
+struct SizeDefault {
+    SizeText* setting;
+    std::string_view value;
+};
+
+constexpr SizeDefault kSizeDefaults[] = {
+    {&fsH1, "54"},  {&fsH2, "44"},  {&fsH3, "34"},  {&fsH4, "24"},  {&fsH5, "18"},
+    {&fsH6, "14"},  {&fsPre, "20"}, {&fsDefault, "24"},
+    {&vsH1, "240"}, {&vsH2, "240"}, {&vsH3, "240"}, {&vsH4, "240"}, {&vsH5, "240"},
+    {&vsH6, "240"}, {&vsPara, "240"},
+    {&firstLineIndent, "380"}, {&BlLeftIndent, "380"}, {&BlRightIndent, "380"},
+    {&listDelta, "470"}, {&tabDelta, "960"},
+};
+static_assert(sizeof kSizeDefaults / sizeof kSizeDefaults[0] == 20, "every text setting has its default");
+
+// The colour texts of the colours 0 to 15; the colour-table entries are
+// built from them.
+constexpr std::string_view kColourDefaults[kColours] = {
+    "(0,0,0)",     "(0,0,255)",     "(0,255,255)", "(0,255,0)",   "(255,0,255)",   "(255,0,0)",
+    "(255,255,0)", "(255,255,255)", "(0,0,128)",   "(0,128,128)", "(0,128,0)",     "(128,0,128)",
+    "(128,0,0)",   "(128,128,0)",   "(128,128,128)", "(192,192,192)",
+};
+
+// ---- classification of a definition line ----
+
+enum class ValueKind {
+    Size,    // integer of at most 3 characters, stored as its digits
+    Colour,  // colour text "(r,g,b)"
+    Count,   // integer of any length, into BreiteMax
+    Factor,  // floating-point number, into Unit2Twips
+};
+
+// A second key word of a row, and the setting it selects.
+struct SubKey {
+    std::string_view word;
+    SizeText* size;  // ValueKind::Size
+    int colour;      // ValueKind::Colour
+};
+
+struct SubKeyList {
+    const SubKey* first;
+    std::size_t count;
+};
+template <std::size_t N>
+constexpr SubKeyList keysOf(const SubKey (&keys)[N]) { return {keys, N}; }
+
+// A row of the classification: the first row whose word the line contains
+// decides; within it the first sub-key found. An empty sub-key word is found
+// in every line.
+struct KeyRow {
+    std::string_view word;
+    ValueKind kind;
+    SubKeyList subKeys;
+    const char* noSubKey;  // warning when no sub-key is found; null: ignored
+};
+
+constexpr SubKey kFontSizeKeys[] = {
+    {"h1", &fsH1, 0}, {"h2", &fsH2, 0}, {"h3", &fsH3, 0},   {"h4", &fsH4, 0},
+    {"h5", &fsH5, 0}, {"h6", &fsH6, 0}, {"pre", &fsPre, 0}, {"default", &fsDefault, 0},
+};
+constexpr SubKey kSpacingKeys[] = {
+    {"h1", &vsH1, 0}, {"h2", &vsH2, 0}, {"h3", &vsH3, 0},     {"h4", &vsH4, 0},
+    {"h5", &vsH5, 0}, {"h6", &vsH6, 0}, {"para", &vsPara, 0},
+};
+// Highest first, so that " 12" is tried before " 1".
+constexpr SubKey kColourKeys[] = {
+    {" 15", nullptr, 15}, {" 14", nullptr, 14}, {" 13", nullptr, 13}, {" 12", nullptr, 12},
+    {" 11", nullptr, 11}, {" 10", nullptr, 10}, {" 9", nullptr, 9},   {" 8", nullptr, 8},
+    {" 7", nullptr, 7},   {" 6", nullptr, 6},   {" 5", nullptr, 5},   {" 4", nullptr, 4},
+    {" 3", nullptr, 3},   {" 2", nullptr, 2},   {" 1", nullptr, 1},   {" 0", nullptr, 0},
+};
+constexpr SubKey kTextIndent[] = {{"", &firstLineIndent, 0}};
+constexpr SubKey kBlLeft[] = {{"", &BlLeftIndent, 0}};
+constexpr SubKey kBlRight[] = {{"", &BlRightIndent, 0}};
+constexpr SubKey kListDelta[] = {{"", &listDelta, 0}};
+constexpr SubKey kTabDelta[] = {{"", &tabDelta, 0}};
+constexpr SubKey kWholeRow[] = {{"", nullptr, 0}};
+
+constexpr KeyRow kKeyRows[] = {
+    {"font size", ValueKind::Size, keysOf(kFontSizeKeys), "undefined font size"},
+    {"vertical spacing", ValueKind::Size, keysOf(kSpacingKeys), "undefined vertical spacing"},
+    {"color", ValueKind::Colour, keysOf(kColourKeys), nullptr},
+    {"text indent", ValueKind::Size, keysOf(kTextIndent), nullptr},
+    {"blockquote left indent", ValueKind::Size, keysOf(kBlLeft), nullptr},
+    {"blockquote right indent", ValueKind::Size, keysOf(kBlRight), nullptr},
+    {"list delta", ValueKind::Size, keysOf(kListDelta), nullptr},
+    {"tab delta", ValueKind::Size, keysOf(kTabDelta), nullptr},
+    {"max coulumn", ValueKind::Count, keysOf(kWholeRow), nullptr},
+    {"table space magnification", ValueKind::Factor, keysOf(kWholeRow), nullptr},
+};
+static_assert(sizeof kKeyRows / sizeof kKeyRows[0] == 10, "ten kinds of definition line");
+static_assert(keysOf(kFontSizeKeys).count == 8 && keysOf(kSpacingKeys).count == 7, "six headings and one more each");
+static_assert(keysOf(kColourKeys).count == kColours, "one key per colour");
+
+// ---- the listing ----
+
+enum class ListKind {
+    Size,    // "%3s"
+    Count,   // "%d"
+    Factor,  // "%f"
+};
+
+struct ListLine {
+    const char* label;  // padded to 26 columns
+    ListKind kind;
+    const SizeText* size;
+};
+
+constexpr ListLine kListing[] = {
+    {"Font Size H1", ListKind::Size, &fsH1},
+    {"Font Size H2", ListKind::Size, &fsH2},
+    {"Font Size H3", ListKind::Size, &fsH3},
+    {"Font Size H4", ListKind::Size, &fsH4},
+    {"Font Size H5", ListKind::Size, &fsH5},
+    {"Font Size H6", ListKind::Size, &fsH6},
+    {"Font Size PRE", ListKind::Size, &fsPre},
+    {"Max Coulumn", ListKind::Count, nullptr},
+    {"Table Space Magnification", ListKind::Factor, nullptr},
+    {"Font Size default", ListKind::Size, &fsDefault},
+    {"Vertical Spacing H1", ListKind::Size, &vsH1},
+    {"Vertical Spacing H2", ListKind::Size, &vsH2},
+    {"Vertical Spacing H3", ListKind::Size, &vsH3},
+    {"Vertical Spacing H4", ListKind::Size, &vsH4},
+    {"Vertical Spacing H5", ListKind::Size, &vsH5},
+    {"Vertical Spacing H6", ListKind::Size, &vsH6},
+    {"Vertical Spacing Paragraph", ListKind::Size, &vsPara},
+    {"Blockquote left Indent", ListKind::Size, &BlLeftIndent},
+    {"Blockquote right Indent", ListKind::Size, &BlRightIndent},
+    {"Text Indent", ListKind::Size, &firstLineIndent},
+    {"List Delta", ListKind::Size, &listDelta},
+    {"Tab Delta", ListKind::Size, &tabDelta},
+};
+static_assert(sizeof kListing / sizeof kListing[0] == 22, "22 lines before the colours");
+
+// ---- scanning ----
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal integer at the start of text: blanks skipped, then at most width
+// characters (0: any number) of an optional sign and digits. False when no
+// digit is there; a value beyond an int is held at its limit.
+bool scanInt(std::string_view text, std::size_t width, int* out) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    std::size_t end = width == 0 || text.size() - i < width ? text.size() : i + width;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::size_t firstDigit = i;
+    long long value = 0;
+    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+    for (; i < end && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kLimit) value = kLimit;
+    }
+    if (i == firstDigit) return false;
+    if (negative) value = -value;
+    *out = value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    return true;
+}
+
+char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Stores the value part of a line into the setting its row and sub-key chose.
+void assignValue(const KeyRow& row, const SubKey& key, const DefLine& line, std::size_t valueFrom) {
+    std::string_view value = line.view().substr(valueFrom);
+    switch (row.kind) {
+        case ValueKind::Size: {
+            int number = 0;
+            if (!scanInt(value, 3, &number)) return;  // no number: the setting stays
+            key.size->assignCut(my_itoa(number).view());
+            return;
+        }
+        case ValueKind::Colour:
+            tripel[key.colour].assignCut(value);
+            tripel2color(colors[key.colour], value, value.find('('));
+            return;
+        case ValueKind::Count: {
+            int number = 0;
+            if (scanInt(value, 0, &number)) BreiteMax = number;
+            return;
+        }
+        case ValueKind::Factor: {
+            // The line is terminated, so the scan ends at its end at the latest.
+            const char* from = line.c_str() + valueFrom;
+            char* stop = nullptr;
+            float number = std::strtof(from, &stop);
+            if (stop != from) Unit2Twips = number;
+            return;
+        }
+    }
+}
+
+// One line of the definition file: key words, "=", the value.
+void interpretLine(DefLine& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = lowerChar(line[i]);
+    std::size_t equals = line.view().find('=');
+    if (equals == std::string_view::npos) {
+        dwarning("undefined line");
+        return;
+    }
+    for (const KeyRow& row : kKeyRows) {
+        if (line.view().find(row.word) == std::string_view::npos) continue;
+        for (std::size_t k = 0; k < row.subKeys.count; ++k) {
+            const SubKey& key = row.subKeys.first[k];
+            if (line.view().find(key.word) != std::string_view::npos) {
+                assignValue(row, key, line, equals + 1);
+                return;
+            }
+        }
+        if (row.noSubKey != nullptr) dwarning(row.noSubKey);
+        return;
+    }
+    dwarning("undefined code");
+}
+
+// Reads the next line of fp into line; 0 when the file ended before any
+// character of a new line.
+int newLine(DefLine& line) {
+    line.clear();
+    for (;;) {
+        int c = dosGetc(fp);
+        if (c == -1) return line.empty() ? 0 : 1;
+        if (c == '\n') return 1;
+        // The 81st character is dropped and ends the line.
+        if (!line.push(static_cast<char>(c))) return 1;
+    }
+}
+
+void newValues() {
+    DefLine line;
+    while (newLine(line) != 0) interpretLine(line);
+}
+
+}  // namespace
+
+void tripel2color(Text<29>& entry, std::string_view colourText, std::size_t paren) {
+    if (paren == std::string_view::npos) {
+        dwarning("found undefined color-tripel");
+        return;
+    }
+    // Each component runs to its delimiter and is followed by the next
+    // control word; the components are copied as they stand.
+    struct Component {
+        char delimiter;
+        std::string_view next;
+    };
+    static constexpr Component kComponents[] = {{',', "\\green"}, {',', "\\blue"}, {')', ""}};
+    std::string_view rest = colourText.substr(paren + 1);
+    entry.assignCut("\\red");
+    for (const Component& part : kComponents) {
+        std::size_t stop = rest.find(part.delimiter);
+        if (stop == std::string_view::npos) {
+            dwarning("found undefined color-tripel");
+            return;
+        }
+        entry.appendCut(rest.substr(0, stop));
+        entry.appendCut(part.next);
+        rest.remove_prefix(stop + 1);
+    }
+}
+
+void initValues() {
+    for (const SizeDefault& d : kSizeDefaults) d.setting->assignCut(d.value);
+    Unit2Twips = 1.7f;
+    BreiteMax = 2000;
+    for (int n = 0; n < kColours; ++n) {
+        tripel[n].assignCut(kColourDefaults[n]);
+        tripel2color(colors[n], kColourDefaults[n], 0);
+    }
+}
+
+void initSizes(std::string_view defFileName) {
+    initValues();
+    fp = dosOpen(defFileName, DosMode::Read);
+    if (fp == nullptr) {
+        std::printf("File for size-definitions not found. Use default sizes.");
+        return;
+    }
+    newValues();
+    dosClose(fp);
+    fp = nullptr;
+}
+
+void printSizes() {
+    for (const ListLine& l : kListing) {
+        switch (l.kind) {
+            case ListKind::Size:
+                std::printf("\n%-26s=%3s", l.label, l.size->c_str());
+                break;
+            case ListKind::Count:
+                std::printf("\n%-26s=%d", l.label, BreiteMax);
+                break;
+            case ListKind::Factor:
+                std::printf("\n%-26s=%f", l.label, static_cast<double>(Unit2Twips));
+                break;
+        }
+    }
+    for (int n = 0; n < kColours; ++n) std::printf("\nColor %2d                  =%s", n, tripel[n].c_str());
+}
+
+int sizeValue(const SizeText& s) {
+    int value = 0;
+    for (std::size_t i = 0; i < s.size() && isDigit(s[i]); ++i) value = value * 10 + (s[i] - '0');
+    return value;
+}

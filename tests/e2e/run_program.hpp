@@ -1,0 +1,165 @@
+// Runs the program as a user does: as its own process, in a working
+// directory of its own, with the arguments given and the console output
+// captured. The program's name in its argument vector is always "topicc", so
+// that the help text it prints does not depend on where the build lies.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace e2e {
+
+struct ProgramRun {
+    bool exited = false;  // ended by exit, not by a signal
+    int status = -1;      // the exit status, or the signal number
+    std::string out;      // everything written to standard output
+};
+
+// A fresh, empty directory under the system's temporary directory.
+inline std::filesystem::path makeScratchDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/topicc-run-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) return {};
+    return std::filesystem::path(buf.data());
+}
+
+// Seconds a run may take before it is ended by SIGALRM.
+constexpr unsigned kRunLimitSeconds = 60;
+
+// Starts the program in dir without waiting; stdout goes into the pipe whose
+// read end is returned through outFd (null: no capture). With a gate, the
+// child waits until every write end of that pipe is closed, so that runs
+// started one after another can be let go at once.
+inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<std::string>& args, int* outFd,
+                          const int* gate = nullptr) {
+    int fds[2] = {-1, -1};
+    if (outFd != nullptr && ::pipe(fds) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        int devNull = ::open("/dev/null", O_RDWR);
+        if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+        if (outFd != nullptr) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        } else if (devNull >= 0) {
+            ::dup2(devNull, STDOUT_FILENO);
+        }
+        std::vector<char*> argv;
+        static char programName[] = "topicc";
+        argv.push_back(programName);
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (gate != nullptr) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        }
+        ::alarm(kRunLimitSeconds);
+        ::execv(TOPICC_BINARY, argv.data());
+        ::_exit(127);
+    }
+    if (outFd != nullptr) {
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            return -1;
+        }
+        *outFd = fds[0];
+    }
+    return pid;
+}
+
+inline ProgramRun waitProgram(pid_t pid, int outFd) {
+    ProgramRun run;
+    if (outFd >= 0) {
+        char chunk[4096];
+        for (;;) {
+            ssize_t n = ::read(outFd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            run.out.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(outFd);
+    }
+    int ws = 0;
+    while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(ws)) {
+        run.exited = true;
+        run.status = WEXITSTATUS(ws);
+    } else if (WIFSIGNALED(ws)) {
+        run.status = WTERMSIG(ws);
+    }
+    return run;
+}
+
+// Runs the program in dir to its end.
+inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    int outFd = -1;
+    pid_t pid = startProgram(dir, args, &outFd);
+    if (pid < 0) return {};
+    return waitProgram(pid, outFd);
+}
+
+// Runs body in a child process of the test binary, in dir when it is not
+// empty, with standard output captured; the child ends with what body
+// returns, or earlier through a fatal report. For routines that end the
+// process or that leave global state behind.
+template <typename Body>
+ProgramRun runInChild(const std::filesystem::path& dir, Body body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[1]);
+        ::alarm(kRunLimitSeconds);
+        int status = body();
+        std::exit(status);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    return waitProgram(pid, fds[0]);
+}
+
+inline std::string readWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeWhole(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Removes a scratch directory, write-protected files included.
+inline void removeScratchDir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace e2e
