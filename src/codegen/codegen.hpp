@@ -79,7 +79,8 @@ void cgEndBr();
 void cgBeginAddress(ElementEntry* list);
 void cgEndAddress();
 
-// Character formatting, by the element's start symbol, and the named entries.
+// Character formatting, by the element's start symbol (the end routine also
+// takes the end symbol), and the named entries.
 void cgBeginFormat(int symbol, ElementEntry* list);
 void cgEndFormat(int symbol);
 void cgBeginB(ElementEntry* list);
@@ -106,3 +107,7 @@ void cgBeginA(ElementEntry* list);
 void cgEndA();
 void cgBeginImg(ElementEntry* list);
 void cgEndImg();
+
+// Back to the state of a fresh run: empty stacks, counters 0, spaceFlag 1
+// (tests only; a run starts there anyway).
+void resetCodegen();

@@ -43,7 +43,7 @@ public:
     // Appends a whole text; false (and nothing appended) when it does not fit.
     bool append(std::string_view s) {
         if (s.size() > capacity - len_) return false;
-        std::memcpy(buf_ + len_, s.data(), s.size());
+        if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
         len_ += s.size();
         buf_[len_] = '\0';
         return true;
@@ -52,7 +52,7 @@ public:
     // Appends as much of the text as fits; false when it was cut.
     bool appendCut(std::string_view s) {
         std::size_t n = s.size() <= capacity - len_ ? s.size() : capacity - len_;
-        std::memcpy(buf_ + len_, s.data(), n);
+        if (n > 0) std::memcpy(buf_ + len_, s.data(), n);
         len_ += n;
         buf_[len_] = '\0';
         return n == s.size();
@@ -90,7 +90,7 @@ public:
     bool insert(std::size_t pos, std::string_view s) {
         if (pos > len_ || s.size() > capacity - len_) return false;
         std::memmove(buf_ + pos + s.size(), buf_ + pos, len_ - pos);
-        std::memcpy(buf_ + pos, s.data(), s.size());
+        if (!s.empty()) std::memcpy(buf_ + pos, s.data(), s.size());
         len_ += s.size();
         buf_[len_] = '\0';
         return true;

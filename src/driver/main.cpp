@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/utils.hpp"
 #include "driver/error.hpp"
@@ -22,7 +21,7 @@ namespace {
 
 using TitleText = Text<80>;
 
-// What the options set besides the globals.
+// The values main holds for the run besides the globals.
 struct RunNames {
     FileNameText input;
     FileNameText rtf;

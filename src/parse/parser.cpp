@@ -1,4 +1,644 @@
+// The parser: one rule per element over the scanner's symbols. Each element
+// rule calls its begin routine of the code generator, hands its content to
+// sub-rules symbol by symbol, and calls its end routine; faults are reported
+// and the offending symbol skipped, so the run goes on behind it.
+//
+// The element rules that loop over content are rows of one table (kRules)
+// run by one routine (runRule); the empty elements br, img and hr are rows
+// of a second, smaller table. The named rules are thin entries into them.
 #include "parse/parser.hpp"
 
-// The translation's seam: the parser replaces this file.
-void beginParser() {}
+#include <cstddef>
+#include <string_view>
+
+#include "codegen/codegen.hpp"
+#include "driver/error.hpp"
+#include "scan/scanner.hpp"
+#include "tables/tables.hpp"
+#include "text/ftext.hpp"
+
+int symbol = SYM_EOF;
+int ftext = -1;
+Text<80> fentity;
+ElementData elementDaten;
+ElementEntry* para_ptr = nullptr;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Symbol classes and content models
+
+constexpr bool textSymbol(int s) {
+    return (s >= SYM_PCDATA && s <= SYM_CITE) || s == SYM_A || s == SYM_IMG || s == SYM_VAR;
+}
+constexpr bool headingSymbol(int s) { return s >= SYM_H1 && s <= SYM_H6; }
+constexpr bool blockSymbol(int s) {
+    return s == SYM_P || s == SYM_UL || s == SYM_OL || s == SYM_DL || s == SYM_PRE ||
+           s == SYM_BLOCKQUOTE || s == SYM_TABLE;
+}
+
+// What a rule hands to a sub-rule. The sub-rule for each symbol is fixed
+// (see member), so a content model only says which symbols are admitted.
+constexpr bool nothing(int) { return false; }
+constexpr bool characterData(int s) { return s == SYM_PCDATA || s == SYM_ENTITY; }
+constexpr bool runningText(int s) { return textSymbol(s); }
+// The body and a block quote: everything a document's body may hold.
+constexpr bool bodyContent(int s) {
+    return headingSymbol(s) || textSymbol(s) || blockSymbol(s) || s == SYM_HR ||
+           s == SYM_ADDRESS;
+}
+// ul and ol: items, nested lists, other blocks and loose text.
+constexpr bool listContent(int s) { return s == SYM_LI || blockSymbol(s) || textSymbol(s); }
+// dl: terms, descriptions and blocks, but no loose text.
+constexpr bool definitionContent(int s) { return s == SYM_DT || s == SYM_DD || blockSymbol(s); }
+// pre: character data, rules, breaks, anchors and nested blocks; no formatting.
+constexpr bool preContent(int s) {
+    return characterData(s) || s == SYM_HR || s == SYM_BR || s == SYM_A || blockSymbol(s);
+}
+constexpr bool addressContent(int s) { return textSymbol(s) || s == SYM_P; }
+// An anchor may enclose whole headings.
+constexpr bool anchorContent(int s) { return headingSymbol(s) || textSymbol(s); }
+
+// Symbols that end an element without being consumed; the caller deals with them.
+constexpr bool endOfInput(int s) { return s == SYM_EOF; }
+// A list item ends at the next item, at the list's end and at any block.
+constexpr bool itemClosers(int s) {
+    return s == SYM_LI || s == SYM_END_UL || s == SYM_END_OL || blockSymbol(s);
+}
+// A term or description ends at the next term or description, at the list's end and at any block.
+constexpr bool definitionClosers(int s) {
+    return s == SYM_DT || s == SYM_DD || s == SYM_END_DL || blockSymbol(s);
+}
+// A paragraph ends at anything that is not running text, the end of the input included.
+constexpr bool notRunningText(int s) { return !textSymbol(s); }
+
+// The symbols that member() knows how to parse; every content model stays inside it.
+constexpr bool memberSymbol(int s) {
+    return bodyContent(s) || s == SYM_LI || s == SYM_DT || s == SYM_DD;
+}
+
+// ---------------------------------------------------------------------------
+// The character routines
+
+// Each hands the current character data or entity to the code generator; the
+// caller advances afterwards, because the next scan adds to ftext and
+// overwrites fentity.
+void pcdata() { cgPcdata(ftext); }
+void entity() { cgEntity(fentity); }
+void pcdata_in_pre() { cgPcdata_in_pre(ftext); }
+void entity_in_pre() { cgEntity_in_pre(fentity); }
+void pcdata_in_title() { cgPcdata_in_title(ftext); }
+void entity_in_title() { cgEntity_in_title(fentity); }
+
+// The frame's code generator routines take no attribute list.
+void beginTitle(ElementEntry*) { cgBeginTitle(); }
+void beginBody(ElementEntry*) { cgBeginBody(); }
+
+// ---------------------------------------------------------------------------
+// The element rules with content
+
+using BeginRoutine = void (*)(ElementEntry*);
+using EndRoutine = void (*)();
+using CharRoutine = void (*)();
+using SymbolTest = bool (*)(int);
+
+// Whether a rule's report names the line of the skipped symbol or that of the next one.
+enum class Moment : unsigned char {
+    BeforeAdvance,  // reported while the skipped symbol is current
+    AfterAdvance,   // reported once the following symbol has been read
+};
+
+// How a rule consumes its end tag.
+enum class EndStep : unsigned char {
+    Advance,   // the advance step: the symbol behind the end tag becomes current
+    TakeOver,  // copyPara alone: nothing behind the end tag is read
+};
+
+constexpr int kNoSymbol = -1;
+
+enum RuleId : unsigned char {
+    R_TITLE, R_BODY,
+    R_UL, R_OL, R_LI, R_DL, R_DT, R_DD, R_BLOCKQUOTE, R_PRE, R_ADDRESS,
+    R_H1, R_H2, R_H3, R_H4, R_H5, R_H6,
+    R_P,
+    R_EM, R_STRONG, R_CITE, R_CODE, R_VAR, R_TT, R_B, R_I, R_EMC,
+    R_A,
+    R_COUNT
+};
+
+struct ElementRule {
+    RuleId id;
+    int start;                  // the start tag that leads to the rule
+    int end;                    // the rule's own end tag
+    int otherEnd;               // a second end tag that ends it the same way, or kNoSymbol
+    EndStep endStep;
+    SymbolTest accepts;         // content, handed to a sub-rule
+    SymbolTest closes;          // implicit ends, left for the caller
+    CharRoutine pcdataRoutine;  // where character data goes
+    CharRoutine entityRoutine;  // where entities go
+    BeginRoutine begin;
+    EndRoutine finish;
+    std::string_view fatal;     // at the end of the input
+    std::string_view warning;   // for a tag the scanner does not know
+    std::string_view error;     // for every other symbol
+    Moment warningMoment;
+    Moment errorMoment;
+};
+
+// A rule of running text, its reports made after the advance.
+constexpr ElementRule rule(RuleId id, int start, int end, SymbolTest accepts, SymbolTest closes,
+                           BeginRoutine begin, EndRoutine finish, std::string_view fatal,
+                           std::string_view warning, std::string_view error) {
+    return ElementRule{id, start, end, kNoSymbol, EndStep::Advance, accepts, closes,
+                       pcdata, entity, begin, finish, fatal, warning, error,
+                       Moment::AfterAdvance, Moment::AfterAdvance};
+}
+
+// The title collects its text for the title footnotes; its warning is
+// reported after the advance, its error before.
+constexpr ElementRule titleRule() {
+    ElementRule r = rule(R_TITLE, SYM_TITLE, SYM_END_TITLE, characterData, nothing, beginTitle,
+                         cgEndTitle, "unterminated title", "unknown element symbol in <title>",
+                         "element in <title> not allowed");
+    r.pcdataRoutine = pcdata_in_title;
+    r.entityRoutine = entity_in_title;
+    r.errorMoment = Moment::BeforeAdvance;
+    return r;
+}
+
+// The body ends at </body> or </html>, or at the end of the input; its end tag
+// is taken over without reading on, so whatever follows it is never scanned.
+// Both its reports name the line of the skipped symbol.
+constexpr ElementRule bodyRule() {
+    ElementRule r = rule(R_BODY, SYM_BODY, SYM_END_BODY, bodyContent, endOfInput, beginBody,
+                         cgEndBody, "", "unknown element symbol in <body>",
+                         "element in <body> not allowed");
+    r.otherEnd = SYM_END_HTML;
+    r.endStep = EndStep::TakeOver;
+    r.warningMoment = Moment::BeforeAdvance;
+    r.errorMoment = Moment::BeforeAdvance;
+    return r;
+}
+
+// Preformatted text hands its own character data to the preformatted routines.
+constexpr ElementRule preRule() {
+    ElementRule r = rule(R_PRE, SYM_PRE, SYM_END_PRE, preContent, nothing, cgBeginPre, cgEndPre,
+                         "unterminated PRE", "unknown element symbol in <PRE>",
+                         "element in <PRE> not allowed");
+    r.pcdataRoutine = pcdata_in_pre;
+    r.entityRoutine = entity_in_pre;
+    return r;
+}
+
+constexpr ElementRule kRules[] = {
+    titleRule(),
+    bodyRule(),
+    rule(R_UL, SYM_UL, SYM_END_UL, listContent, nothing, cgBeginUl, cgEndUl,
+         "unterminated UL", "unknown element symbol in <UL>", "element in <UL> not allowed"),
+    rule(R_OL, SYM_OL, SYM_END_OL, listContent, nothing, cgBeginOl, cgEndOl,
+         "unterminated OL", "unknown element symbol in <OL>", "element in <OL> not allowed"),
+    rule(R_LI, SYM_LI, SYM_END_LI, runningText, itemClosers, cgBeginLi, cgEndLi,
+         "unterminated li", "unknown element symbol in <LI>", "element in <LI> not allowed"),
+    rule(R_DL, SYM_DL, SYM_END_DL, definitionContent, nothing, cgBeginDl, cgEndDl,
+         "unterminated DL", "unknown element symbol in <DL>", "element in <DL> not allowed"),
+    rule(R_DT, SYM_DT, SYM_END_DT, runningText, definitionClosers, cgBeginDt, cgEndDt,
+         "unterminated DT", "unknown element symbol in <DT>", "element in <DT> not allowed"),
+    rule(R_DD, SYM_DD, SYM_END_DD, runningText, definitionClosers, cgBeginDd, cgEndDd,
+         "unterminated DD", "unknown element symbol in <DD>", "element in <DD> not allowed"),
+    rule(R_BLOCKQUOTE, SYM_BLOCKQUOTE, SYM_END_BLOCKQUOTE, bodyContent, nothing,
+         cgBeginBlockquote, cgEndBlockquote, "unterminated BLOCKQUOTE",
+         "unknown element symbol in <BLOCKQUOTE>", "element in <BLOCKQUOTE> not allowed"),
+    preRule(),
+    rule(R_ADDRESS, SYM_ADDRESS, SYM_END_ADDRESS, addressContent, nothing, cgBeginAddress,
+         cgEndAddress, "unterminated ADDRESS", "unknown element symbol in <ADDRESS>",
+         "element in <ADDRESS> not allowed"),
+    // Headings: closed only by their own end tag.
+    rule(R_H1, SYM_H1, SYM_END_H1, runningText, nothing, cgBeginH1, cgEndH1,
+         "unterminated H1", "unknown element symbol in <h1>", "element in <h1> not allowed"),
+    rule(R_H2, SYM_H2, SYM_END_H2, runningText, nothing, cgBeginH2, cgEndH2,
+         "unterminated H2", "unknown element symbol in <h2>", "element in <h2> not allowed"),
+    rule(R_H3, SYM_H3, SYM_END_H3, runningText, nothing, cgBeginH3, cgEndH3,
+         "unterminated H3", "unknown element symbol in <h3>", "element in <h3> not allowed"),
+    rule(R_H4, SYM_H4, SYM_END_H4, runningText, nothing, cgBeginH4, cgEndH4,
+         "unterminated H4", "unknown element symbol in <h4>", "element in <h4> not allowed"),
+    rule(R_H5, SYM_H5, SYM_END_H5, runningText, nothing, cgBeginH5, cgEndH5,
+         "unterminated H5", "unknown element symbol in <h5>", "element in <h5> not allowed"),
+    rule(R_H6, SYM_H6, SYM_END_H6, runningText, nothing, cgBeginH6, cgEndH6,
+         "unterminated H6", "unknown element symbol in <h6>", "element in <h6> not allowed"),
+    // A paragraph ends at anything that is not running text and never reports.
+    rule(R_P, SYM_P, SYM_END_P, runningText, notRunningText, cgBeginP, cgEndP, "", "", ""),
+    // Character formatting: closed only by the own end tag.
+    rule(R_EM, SYM_EM, SYM_END_EM, runningText, nothing, cgBeginEm, cgEndEm,
+         "unterminated EM", "unknown element symbol in <em>", "element in <em> not allowed"),
+    rule(R_STRONG, SYM_STRONG, SYM_END_STRONG, runningText, nothing, cgBeginStrong, cgEndStrong,
+         "unterminated STRONG", "unknown element symbol in <strong>",
+         "element in <strong> not allowed"),
+    rule(R_CITE, SYM_CITE, SYM_END_CITE, runningText, nothing, cgBeginCite, cgEndCite,
+         "unterminated CITE", "unknown element symbol in <cite>", "element in <cite> not allowed"),
+    rule(R_CODE, SYM_CODE, SYM_END_CODE, runningText, nothing, cgBeginCode, cgEndCode,
+         "unterminated CODE", "unknown element symbol in <CODE>", "element in <CODE> not allowed"),
+    rule(R_VAR, SYM_VAR, SYM_END_VAR, runningText, nothing, cgBeginVar, cgEndVar,
+         "unterminated VAR", "unknown element symbol in <VAR>", "element in <VAR> not allowed"),
+    rule(R_TT, SYM_TT, SYM_END_TT, runningText, nothing, cgBeginTt, cgEndTt,
+         "unterminated TT", "unknown element symbol in <tt>", "element in <tt> not allowed"),
+    rule(R_B, SYM_B, SYM_END_B, runningText, nothing, cgBeginB, cgEndB,
+         "unterminated B", "unknown element symbol in <b>", "element in <b> not allowed"),
+    rule(R_I, SYM_I, SYM_END_I, runningText, nothing, cgBeginI, cgEndI,
+         "unterminated I", "unknown element symbol in <i>", "element in <i> not allowed"),
+    // Coloured text admits character data only, no markup at all.
+    rule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, nothing, cgBeginEmc, cgEndEmc,
+         "unterminated EMC", "unknown element symbol in <emc>", "element in <emc> not allowed"),
+    rule(R_A, SYM_A, SYM_END_A, anchorContent, nothing, cgBeginA, cgEndA,
+         "unterminated A", "unknown element symbol in <A>", "element in <A> not allowed"),
+};
+
+constexpr bool rowsInOrder() {
+    for (std::size_t i = 0; i < R_COUNT; ++i)
+        if (kRules[i].id != i) return false;
+    return true;
+}
+static_assert(sizeof kRules / sizeof kRules[0] == R_COUNT, "one row per element rule");
+static_assert(rowsInOrder(), "rows stand in the order of RuleId");
+
+// heading() picks the row by level.
+constexpr bool headingRowsByLevel() {
+    for (int level = 0; level < 6; ++level)
+        if (kRules[R_H1 + level].start != SYM_H1 + level) return false;
+    return true;
+}
+static_assert(headingRowsByLevel(), "the six heading rows follow the levels");
+
+// member() must be able to parse whatever a content model admits; a symbol
+// cannot both be content and close the element; an end tag is never content;
+// a rule without a fatal text must end at the end of the input.
+constexpr bool contentModelsSound() {
+    for (const ElementRule& r : kRules)
+        for (int s = 0; s < SYM_COUNT; ++s) {
+            if (r.accepts(s) && !memberSymbol(s)) return false;
+            if (r.accepts(s) && r.closes(s)) return false;
+            if ((s == r.end || s == r.otherEnd) && r.accepts(s)) return false;
+        }
+    for (const ElementRule& r : kRules)
+        if (r.fatal.empty() && !r.closes(SYM_EOF)) return false;  // no text for the end of input
+    return true;
+}
+static_assert(contentModelsSound(), "content models, implicit ends and end tags are consistent");
+
+void member(const ElementRule& r);
+
+// Reports a rejected symbol with the rule's warning or error.
+void report(const ElementRule& r, bool unknown) {
+    if (unknown)
+        warning(r.warning);
+    else
+        error(r.error);
+}
+
+// Runs an element rule from its row. The caller has consumed the start tag,
+// so para_ptr holds its attributes and the symbol behind it is current.
+void runRule(const ElementRule& r) {
+    r.begin(para_ptr);
+    for (;;) {
+        if (symbol == r.end || symbol == r.otherEnd) {
+            if (r.endStep == EndStep::Advance)
+                advance();
+            else
+                copyPara();
+            break;
+        }
+        if (r.closes(symbol)) break;
+        if (r.accepts(symbol)) {
+            member(r);
+            continue;
+        }
+        if (symbol == SYM_EOF) fatalError(r.fatal);
+        // Skip the symbol; the text around it goes on being parsed here.
+        const bool unknown = symbol == SYM_UNKNOWN;
+        const Moment when = unknown ? r.warningMoment : r.errorMoment;
+        if (when == Moment::BeforeAdvance) report(r, unknown);
+        advance();
+        if (when == Moment::AfterAdvance) report(r, unknown);
+    }
+    r.finish();
+}
+
+// ---------------------------------------------------------------------------
+// The empty elements: no content, an optional end tag
+
+struct EmptyRule {
+    int start;
+    int end;  // consumed when it follows directly
+    BeginRoutine begin;
+    EndRoutine finish;
+};
+
+enum EmptyId : unsigned char { E_BR, E_IMG, E_HR, E_COUNT };
+
+constexpr EmptyRule kEmptyRules[] = {
+    {SYM_BR, SYM_END_BR, cgBeginBr, cgEndBr},      // E_BR
+    {SYM_IMG, SYM_END_IMG, cgBeginImg, cgEndImg},  // E_IMG
+    {SYM_HR, SYM_END_HR, cgBeginHr, cgEndHr},      // E_HR
+};
+static_assert(sizeof kEmptyRules / sizeof kEmptyRules[0] == E_COUNT, "one row per empty element");
+
+// The begin routine runs with the symbol behind the start tag already current.
+void runEmpty(const EmptyRule& r) {
+    r.begin(para_ptr);
+    if (symbol == r.end) advance();
+    r.finish();
+}
+
+// ---------------------------------------------------------------------------
+// The named rules
+
+// br -> <br> [ </br> ]
+void br() { runEmpty(kEmptyRules[E_BR]); }
+// img -> <img> [ </img> ]
+void img() { runEmpty(kEmptyRules[E_IMG]); }
+// hr -> <hr> [ </hr> ]
+void hr() { runEmpty(kEmptyRules[E_HR]); }
+
+// title -> <title> { pcdata | entity } </title>
+void title() { runRule(kRules[R_TITLE]); }
+// body -> [ <body> ] { heading | text | block | hr | address } [ </body> | </html> ]
+void body() { runRule(kRules[R_BODY]); }
+// ul -> <ul> { li | ul | ol | block | text } </ul>
+void ul() { runRule(kRules[R_UL]); }
+// ol -> <ol> { li | ul | ol | block | text } </ol>
+void ol() { runRule(kRules[R_OL]); }
+// li -> <li> { text } [ </li> ]
+void li() { runRule(kRules[R_LI]); }
+// dl -> <dl> { dt | dd | block } </dl>
+void dl() { runRule(kRules[R_DL]); }
+// dt -> <dt> { text } [ </dt> ]
+void dt() { runRule(kRules[R_DT]); }
+// dd -> <dd> { text } [ </dd> ]
+void dd() { runRule(kRules[R_DD]); }
+// blockquote -> <blockquote> { heading | text | block | hr | address } </blockquote>
+void blockquote() { runRule(kRules[R_BLOCKQUOTE]); }
+// pre -> <pre> { pcdata | entity | hr | br | a | block } </pre>
+void pre() { runRule(kRules[R_PRE]); }
+// address -> <address> { text | p } </address>
+void address() { runRule(kRules[R_ADDRESS]); }
+// h1 -> <h1> { text } </h1>
+void h1() { runRule(kRules[R_H1]); }
+// h2 -> <h2> { text } </h2>
+void h2() { runRule(kRules[R_H2]); }
+// h3 -> <h3> { text } </h3>
+void h3() { runRule(kRules[R_H3]); }
+// h4 -> <h4> { text } </h4>
+void h4() { runRule(kRules[R_H4]); }
+// h5 -> <h5> { text } </h5>
+void h5() { runRule(kRules[R_H5]); }
+// h6 -> <h6> { text } </h6>
+void h6() { runRule(kRules[R_H6]); }
+// p -> <p> { text } [ </p> ]
+void p() { runRule(kRules[R_P]); }
+// em -> <em> { text } </em>
+void em() { runRule(kRules[R_EM]); }
+// strong -> <strong> { text } </strong>
+void strong() { runRule(kRules[R_STRONG]); }
+// cite -> <cite> { text } </cite>
+void cite() { runRule(kRules[R_CITE]); }
+// code -> <code> { text } </code>
+void code() { runRule(kRules[R_CODE]); }
+// var -> <var> { text } </var>
+void var() { runRule(kRules[R_VAR]); }
+// tt -> <tt> { text } </tt>
+void tt() { runRule(kRules[R_TT]); }
+// b -> <b> { text } </b>
+void b() { runRule(kRules[R_B]); }
+// i -> <i> { text } </i>
+void i() { runRule(kRules[R_I]); }
+// emc -> <emc> { pcdata | entity } </emc>
+void emc() { runRule(kRules[R_EMC]); }
+// a -> <a> { heading | text } </a>
+void a() { runRule(kRules[R_A]); }
+
+constexpr void (*kHeadingRules[])() = {h1, h2, h3, h4, h5, h6};
+static_assert(sizeof kHeadingRules / sizeof kHeadingRules[0] == SYM_H6 - SYM_H1 + 1,
+              "one rule per heading level");
+
+// list -> ul | ol
+void list() {
+    switch (symbol) {
+    case SYM_UL: advance(); ul(); break;
+    case SYM_OL: advance(); ol(); break;
+    default: fatalError("parser-bug in funktion list()");
+    }
+}
+
+// block -> p | list | dl | pre | blockquote | table
+void block() {
+    switch (symbol) {
+    case SYM_P: advance(); p(); break;
+    case SYM_UL:
+    case SYM_OL: list(); break;
+    case SYM_DL: advance(); dl(); break;
+    case SYM_PRE: advance(); pre(); break;
+    case SYM_BLOCKQUOTE: advance(); blockquote(); break;
+    case SYM_TABLE: advance(); table(); break;
+    default: fatalError("parser-bug in funktion block()");
+    }
+}
+
+// phrase -> em | emc | strong | cite | code | var
+void phrase() {
+    switch (symbol) {
+    case SYM_EM: advance(); em(); break;
+    case SYM_EMC: advance(); emc(); break;
+    case SYM_STRONG: advance(); strong(); break;
+    case SYM_CITE: advance(); cite(); break;
+    case SYM_CODE: advance(); code(); break;
+    case SYM_VAR: advance(); var(); break;
+    default: fatalError("parser-bug in funktion phrase()");
+    }
+}
+
+// font -> tt | b | i
+void font() {
+    switch (symbol) {
+    case SYM_TT: advance(); tt(); break;
+    case SYM_B: advance(); b(); break;
+    case SYM_I: advance(); i(); break;
+    default: fatalError("parser-bug in funktion font()");
+    }
+}
+
+// Parses the construct that starts with the current symbol, which the
+// rule's content model admits. Character data and entities go to the rule's
+// own character routines; every other symbol has the same sub-rule wherever
+// it is admitted.
+void member(const ElementRule& r) {
+    if (symbol == SYM_PCDATA) {
+        r.pcdataRoutine();
+        advance();
+    } else if (symbol == SYM_ENTITY) {
+        r.entityRoutine();
+        advance();
+    } else if (textSymbol(symbol)) {
+        text();
+    } else if (headingSymbol(symbol)) {
+        heading();
+    } else if (blockSymbol(symbol)) {
+        block();
+    } else {
+        switch (symbol) {
+        case SYM_HR: advance(); hr(); break;
+        case SYM_ADDRESS: advance(); address(); break;
+        case SYM_LI: advance(); li(); break;
+        case SYM_DT: advance(); dt(); break;
+        case SYM_DD: advance(); dd(); break;
+        default: fatalError("parser-bug in funktion member()");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The document frame and the head's recovery
+
+// Each is cleared once its routine has run, so that re-entering html and
+// head after a recovery calls none of them twice.
+char beginHtmlFlag = 1;
+char endHtmlFlag = 1;
+char beginHeadFlag = 1;
+char endHeadFlag = 1;
+
+// The places where parsing resumes when the head rejects a symbol. Each
+// recording replaces the previous one.
+enum class RecoveryPoint : unsigned char {
+    AfterFirstSymbol,  // in beginParser: a <html> now current is still taken
+    AfterHtml,         // in beginParser: html runs again
+    AfterHead,         // in html: head decides on the next symbol
+    AfterBody,         // in html: never resumed, the head is over
+};
+RecoveryPoint label = RecoveryPoint::AfterFirstSymbol;
+
+// What head tells html: the title is parsed, or the symbol was skipped and
+// parsing resumes at the latest recovery point.
+enum class HeadResult : unsigned char { Done, JumpBack };
+
+// head -> title [ </head> ]   (every symbol before <title> is skipped)
+HeadResult head() {
+    if (beginHeadFlag) {
+        cgBeginHead();
+        beginHeadFlag = 0;
+    }
+    switch (symbol) {
+    case SYM_TITLE:
+        advance();
+        title();
+        break;
+    case SYM_PCDATA:
+        // The text stays in ftext and joins the next character data handed on.
+        advance();
+        return HeadResult::JumpBack;
+    case SYM_EOF:
+        fatalError("missing title");
+    case SYM_UNKNOWN:
+        advance();
+        warning("unknown element symbol in <head>");
+        return HeadResult::JumpBack;
+    default:
+        error("element in <head> not allowed");
+        advance();
+        return HeadResult::JumpBack;
+    }
+    if (symbol == SYM_END_HEAD) advance();
+    if (endHeadFlag) {
+        cgEndHead();
+        endHeadFlag = 0;
+    }
+    return HeadResult::Done;
+}
+
+// html -> [ <head> ] head [ <body> ] body
+// Done once the body is parsed; JumpBack when the head resumes at a point
+// in beginParser, which abandons this call.
+HeadResult html() {
+    if (beginHtmlFlag) {
+        cgBeginHtml();
+        beginHtmlFlag = 0;
+    }
+    if (symbol == SYM_HEAD) {
+        advance();
+        label = RecoveryPoint::AfterHead;
+    }
+    while (head() == HeadResult::JumpBack)
+        if (label != RecoveryPoint::AfterHead) return HeadResult::JumpBack;
+    if (symbol == SYM_BODY) {
+        advance();
+        label = RecoveryPoint::AfterBody;
+    }
+    body();
+    if (endHtmlFlag) {
+        cgEndHtml();
+        endHtmlFlag = 0;
+    }
+    return HeadResult::Done;
+}
+
+}  // namespace
+
+bool isTextSymbol(int sym) { return textSymbol(sym); }
+bool isHeadingSymbol(int sym) { return headingSymbol(sym); }
+bool isBlockSymbol(int sym) { return blockSymbol(sym); }
+
+void copyPara() {
+    freeElementList(para_ptr);
+    para_ptr = elementDaten.list;
+    elementDaten.list = nullptr;
+}
+
+void advance() {
+    copyPara();
+    symbol = nextSym(ftext, fentity, &elementDaten);
+}
+
+// text -> pcdata | entity | br | a | img | phrase | font
+void text() {
+    switch (symbol) {
+    case SYM_PCDATA: pcdata(); advance(); break;
+    case SYM_ENTITY: entity(); advance(); break;
+    case SYM_BR: advance(); br(); break;
+    case SYM_A: advance(); a(); break;
+    case SYM_IMG: advance(); img(); break;
+    case SYM_EM:
+    case SYM_EMC:
+    case SYM_STRONG:
+    case SYM_CITE:
+    case SYM_CODE:
+    case SYM_VAR: phrase(); break;
+    case SYM_TT:
+    case SYM_B:
+    case SYM_I: font(); break;
+    default: fatalError("parser-bug in funktion text()");
+    }
+}
+
+// heading -> h1 | h2 | h3 | h4 | h5 | h6
+void heading() {
+    if (!headingSymbol(symbol)) fatalError("parser-bug in funktion heading()");
+    const int level = symbol - SYM_H1;
+    advance();
+    kHeadingRules[level]();
+}
+
+// document -> [ <html> ] html
+// Parsing resumes from the latest recovery point for as long as the head
+// skips symbols before the title.
+void beginParser() {
+    elementDaten.list = nullptr;
+    ftext = create();
+    if (ftext == -2) fatalError("out of memory");
+    if (ftext == -1) fatalError("no free handler");
+    symbol = nextSym(ftext, fentity, &elementDaten);
+    label = RecoveryPoint::AfterFirstSymbol;
+    for (;;) {
+        if (label == RecoveryPoint::AfterFirstSymbol && symbol == SYM_HTML) {
+            advance();
+            label = RecoveryPoint::AfterHtml;
+        }
+        if (html() == HeadResult::Done) return;
+    }
+}

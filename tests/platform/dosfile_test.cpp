@@ -4,16 +4,226 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../e2e/run_program.hpp"
+#include "scan/fileio.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DosFiles : public testing::Test {
+constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+
+std::string tempPath(const char* name) { return testing::TempDir() + name; }
+
+void writeFile(const std::string& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<int> readAll(DosFile* f) {
+    std::vector<int> chars;
+    for (int c = dosGetc(f); c != -1; c = dosGetc(f)) chars.push_back(c);
+    return chars;
+}
+
+// A large text of lines ending in CR LF, with bytes of every value.
+std::string largeText(std::size_t size) {
+    std::string s;
+    for (std::size_t i = 0; s.size() < size; ++i) {
+        s += static_cast<char>(i % 256 == '\r' || i % 256 == '\n' ? 'x' : i % 256);
+        if (i % 61 == 60) s += "\r\n";
+    }
+    return s;
+}
+
+// The characters that text mode makes of a file's bytes.
+std::vector<int> folded(std::string_view bytes) {
+    std::vector<int> chars;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        chars.push_back(static_cast<unsigned char>(bytes[i]));
+    }
+    return chars;
+}
+
+TEST(DosFile, TextModeReading) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string border(kBuffer - 1, 'a');
+    const Case cases[] = {
+        {"CR LF folded, lone CR kept, high bytes as they are",
+         std::string("ab\r\nc\rd\xff\x80\r\r\n\n\r", 14)},
+        {"CR LF across the buffer border", border + "\r\nz"},
+        {"lone CR at the buffer border", border + "\rz"},
+        {"empty file", ""},
+    };
+    std::string path = tempPath("dosfile_read.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.bytes);
+        DosFile* f = dosOpenHost(path, DosMode::Read);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(readAll(f), folded(c.bytes));
+        EXPECT_EQ(dosGetc(f), -1);  // and again at the end
+        dosClose(f);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(DosFile, SeekBackWithinAndAcrossRefills) {
+    std::string path = tempPath("dosfile_seek.txt");
+    std::string bytes = largeText(3 * kBuffer + 1000);
+    writeFile(path, bytes);
+    std::vector<int> chars = folded(bytes);
+
+    // A set-back of one character before every read, refills included.
+    DosFile* f = dosOpenHost(path, DosMode::Read);
+    ASSERT_NE(f, nullptr);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        long before = dosTell(f);
+        int c = dosGetc(f);
+        ASSERT_EQ(dosSeek(f, before), 0);
+        ASSERT_EQ(dosGetc(f), c) << i;
+        ASSERT_EQ(c, chars[i]) << i;
+    }
+    EXPECT_EQ(dosGetc(f), -1);
+
+    // Far back: to the start, and to a position several refills ago.
+    ASSERT_EQ(dosSeek(f, 0), 0);
+    EXPECT_EQ(dosGetc(f), chars[0]);
+    long mark = 0;
+    std::size_t markIndex = 100000;
+    ASSERT_EQ(dosSeek(f, 0), 0);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == markIndex) mark = dosTell(f);
+        dosGetc(f);
+    }
+    ASSERT_EQ(dosSeek(f, mark), 0);
+    std::vector<int> rest = readAll(f);
+    EXPECT_EQ(rest, std::vector<int>(chars.begin() + static_cast<long>(markIndex), chars.end()));
+    dosClose(f);
+    std::remove(path.c_str());
+}
+
+TEST(DosFile, TextModeWriting) {
+    std::string path = tempPath("dosfile_write.txt");
+    DosFile* f = dosOpenHost(path, DosMode::Write);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dosWrite(f, std::string_view("a%d\n\0\xff", 6)), 0);
+    ASSERT_EQ(dosClose(f), 0);
+    EXPECT_EQ(readFile(path), std::string("a%d\r\n\0\xff", 7));
+    std::remove(path.c_str());
+}
+
+// The reader of the translation: lies counts lines and columns, and one
+// saved position brings the reader back with its counts.
+TEST(InputReader, CountsLinesAndColumns) {
+    std::string path = tempPath("reader_count.htm");
+    writeFile(path, "ab\nc");
+    openInput(path);
+    struct Step {
+        int c, line, column;
+    };
+    const Step steps[] = {{'a', 1, 1}, {'b', 1, 2}, {'\n', 2, 0}, {'c', 2, 1}, {-1, 2, 2}, {-1, 2, 3}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(lies(), s.c);
+        int line = 0, column = 0;
+        actPos(&line, &column);
+        EXPECT_EQ(line, s.line);
+        EXPECT_EQ(column, s.column);
+    }
+    closeInput();
+
+    writeFile(path, "");
+    openInput(path);
+    EXPECT_EQ(lies(), -1);
+    EXPECT_EQ(Zeile, 1);
+    closeInput();
+    std::remove(path.c_str());
+}
+
+TEST(InputReader, SavedPositionRestoresLineAndColumn) {
+    std::string path = tempPath("reader_mem.htm");
+    std::string bytes = largeText(2 * kBuffer + 500);
+    writeFile(path, "xy" + bytes);
+    openInput(path);
+    lies();
+    lies();
+    filePos2Mem();
+    int line = Zeile, column = Spalte;
+    std::vector<int> first;
+    for (int c = lies(); c != -1; c = lies()) first.push_back(c);
+    EXPECT_GT(Zeile, 1000);
+    for (int round = 0; round < 2; ++round) {  // one save serves several returns
+        rclMem();
+        EXPECT_EQ(Zeile, line);
+        EXPECT_EQ(Spalte, column);
+        std::vector<int> again;
+        for (int c = lies(); c != -1; c = lies()) again.push_back(c);
+        EXPECT_EQ(again, first);
+    }
+
+    // Back across two newlines within the buffer.
+    closeInput();
+    writeFile(path, "a\nb\nc");
+    openInput(path);
+    lies();
+    filePos2Mem();
+    lies();
+    lies();
+    lies();
+    EXPECT_EQ(Zeile, 3);
+    rclMem();
+    EXPECT_EQ(Zeile, 1);
+    EXPECT_EQ(Spalte, 1);
+    EXPECT_EQ(lies(), '\n');
+    closeInput();
+    std::remove(path.c_str());
+}
+
+TEST(InputReader, SetBackRereadsTheCharacter) {
+    std::string path = tempPath("reader_back.htm");
+    writeFile(path, "ab");
+    openInput(path);
+    lies();
+    long position = notePos();
+    EXPECT_EQ(lies(), 'b');
+    setBack(position);
+    EXPECT_EQ(Spalte, 1);
+    EXPECT_EQ(lies(), 'b');
+    position = notePos();
+    EXPECT_EQ(lies(), -1);
+    setBack(position);
+    EXPECT_EQ(Spalte, 2);
+    EXPECT_EQ(lies(), -1);
+    closeInput();
+    std::remove(path.c_str());
+}
+
+TEST(OutputFile, PrintStringWritesTheTextUnchanged) {
+    std::string path = tempPath("writer.rtf");
+    openOutput(path);
+    printString("{\\rtf1 100% }\n");
+    closeOutput();
+    EXPECT_EQ(readFile(path), "{\\rtf1 100% }\r\n");
+    std::remove(path.c_str());
+}
+
+class DosHost : public testing::Test {
 protected:
     void SetUp() override { dir_ = e2e::makeScratchDir(); }
     void TearDown() override { e2e::removeScratchDir(dir_); }
@@ -21,109 +231,42 @@ protected:
     fs::path dir_;
 };
 
-std::vector<int> readAll(DosFile* f) {
-    std::vector<int> chars;
-    for (int c = dosGetc(f); c != -1; c = dosGetc(f)) chars.push_back(c);
-    chars.push_back(-1);
-    return chars;
-}
-
-TEST_F(DosFiles, TextModeReading) {
-    struct Case {
-        std::string bytes;
-        std::vector<int> chars;
-    };
-    const Case cases[] = {
-        {"a\r\nb", {'a', '\n', 'b', -1}},
-        {"a\nb", {'a', '\n', 'b', -1}},            // a bare newline is a newline too
-        {"a\rb", {'a', '\r', 'b', -1}},            // a lone carriage return is a character
-        {"\r\r\n", {'\r', '\n', -1}},
-        {"x\r", {'x', '\r', -1}},
-        {std::string("\xff\x80\x00", 3), {255, 128, 0, -1}},  // bytes, never negative; 255 is no end
-        {"", {-1}},
-    };
-    for (const Case& c : cases) {
-        e2e::writeWhole(file("in.txt"), c.bytes);
-        DosFile* f = dosOpen(file("in.txt"), DosMode::Read);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(readAll(f), c.chars);
-        EXPECT_EQ(dosGetc(f), -1);  // and again
-        EXPECT_EQ(dosClose(f), 0);
-    }
-}
-
-TEST_F(DosFiles, CarriageReturnAtTheEndOfTheBufferStillPairs) {
-    // The pair straddles every refill point of a file several buffers long.
-    std::string bytes;
-    while (bytes.size() < 300000) bytes += std::string(1 + bytes.size() % 7, 'x') + "\r\n";
-    e2e::writeWhole(file("in.txt"), bytes);
-    DosFile* f = dosOpen(file("in.txt"), DosMode::Read);
-    std::string chars;
-    for (int c = dosGetc(f); c != -1; c = dosGetc(f)) chars.push_back(static_cast<char>(c));
-    dosClose(f);
-    std::string expected;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') expected.push_back(bytes[i]);
-    }
-    EXPECT_EQ(chars, expected);
-}
-
-TEST_F(DosFiles, TextModeWritingAndUpdating) {
-    DosFile* w = dosOpen(file("out.txt"), DosMode::Write);
-    ASSERT_NE(w, nullptr);
-    const std::string big(100000, 'y');
-    EXPECT_EQ(dosWrite(w, "a\nb%s\n"), 0);
-    EXPECT_EQ(dosWrite(w, big), 0);
-    EXPECT_EQ(dosClose(w), 0);
-    EXPECT_EQ(e2e::readWhole(file("out.txt")), "a\r\nb%s\r\n" + big);
-
+TEST_F(DosHost, UpdateReadsThenAppendsWithoutTruncating) {
     // Update: read to the end, then append; nothing is truncated.
     e2e::writeWhole(file("up.txt"), "one\r\ntwo");
     DosFile* u = dosOpen(file("up.txt"), DosMode::Update);
     ASSERT_NE(u, nullptr);
     dosLock(u);
-    EXPECT_EQ(readAll(u), (std::vector<int>{'o', 'n', 'e', '\n', 't', 'w', 'o', -1}));
+    EXPECT_EQ(readAll(u), (std::vector<int>{'o', 'n', 'e', '\n', 't', 'w', 'o'}));
     EXPECT_EQ(dosSeekEnd(u), 0);
     dosWrite(u, "\nthree");
     EXPECT_EQ(dosClose(u), 0);
     EXPECT_EQ(e2e::readWhole(file("up.txt")), "one\r\ntwo\r\nthree");
 
-    // Writing again truncates.
-    w = dosOpen(file("up.txt"), DosMode::Write);
+    // Writing truncates.
+    DosFile* w = dosOpen(file("up.txt"), DosMode::Write);
     EXPECT_EQ(dosClose(w), 0);
     EXPECT_EQ(e2e::readWhole(file("up.txt")), "");
 }
 
-TEST_F(DosFiles, SeekingBackWithinTheBufferKeepsIt) {
+TEST_F(DosHost, SeekingBackWithinTheBufferReadsNothingAgain) {
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
     e2e::writeWhole(file("in.txt"), bytes);
     DosFile* f = dosOpen(file("in.txt"), DosMode::Read);
     for (int i = 0; i < 100; ++i) dosGetc(f);
     const long mark = dosTell(f);
-    EXPECT_EQ(mark, 100);
     const long start = f->start;
     const std::size_t end = f->end;
     for (int i = 0; i < 10; ++i) dosGetc(f);
     EXPECT_EQ(dosSeek(f, mark), 0);
-    EXPECT_EQ(f->start, start);  // no refill, no read of the host file
+    EXPECT_EQ(f->start, start);  // the buffer is kept: no refill, no read of the host file
     EXPECT_EQ(f->end, end);
     EXPECT_EQ(dosGetc(f), bytes[100]);
-
-    // A set-back by one character right behind a refill stays in the buffer.
-    while (f->start == start) dosGetc(f);
-    const long before = dosTell(f) - 1;
-    EXPECT_EQ(dosSeek(f, before), 0);
-    EXPECT_EQ(dosGetc(f), bytes[static_cast<std::size_t>(before)]);
-
-    // Far back: the host file is read again.
-    EXPECT_EQ(dosSeek(f, 3), 0);
-    EXPECT_EQ(dosGetc(f), bytes[3]);
-    EXPECT_NE(dosSeek(f, -1), 0);
     dosClose(f);
 }
 
-TEST_F(DosFiles, DosNamesOnTheHost) {
+TEST_F(DosHost, DosNamesOnTheHost) {
     struct Case {
         const char* dos;
         const char* host;
@@ -138,7 +281,7 @@ TEST_F(DosFiles, DosNamesOnTheHost) {
     for (const Case& c : cases) EXPECT_EQ(dosHostName(c.dos), c.host) << c.dos;
 }
 
-TEST_F(DosFiles, FileTests) {
+TEST_F(DosHost, FileTests) {
     e2e::writeWhole(file("a.txt"), "a");
     e2e::writeWhole(file("b.txt"), "b");
     fs::create_hard_link(dir_ / "a.txt", dir_ / "hard.txt");
@@ -184,7 +327,7 @@ TEST_F(DosFiles, FileTests) {
     EXPECT_FALSE(dosWriteProtected(file("b.txt")));
 }
 
-TEST_F(DosFiles, CreateNewAppearsWholeOrNotAtAll) {
+TEST_F(DosHost, CreateNewAppearsWholeOrNotAtAll) {
     DosFile* f = dosCreateNew(file("p.hpj"));
     ASSERT_NE(f, nullptr);
     dosWrite(f, "line\nend");
@@ -212,7 +355,7 @@ TEST_F(DosFiles, CreateNewAppearsWholeOrNotAtAll) {
     EXPECT_EQ(dosCreateNew(file("no/such/p.hpj")), nullptr);
 }
 
-TEST_F(DosFiles, FatalExitLeavesWrittenOutputOnDisk) {
+TEST_F(DosHost, FatalExitLeavesWrittenOutputOnDisk) {
     auto run = e2e::runInChild({}, [this] {
         DosFile* f = dosOpen(file("out.rtf"), DosMode::Write);
         dosWrite(f, "{\\rtf1\n");

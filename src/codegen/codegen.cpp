@@ -1,0 +1,775 @@
+#include "codegen/codegen.hpp"
+
+#include <new>
+
+#include "common/utils.hpp"
+#include "driver/error.hpp"
+#include "driver/main.hpp"
+#include "links/links.hpp"
+#include "scan/fileio.hpp"
+#include "text/ftext.hpp"
+
+Text<512> befehl;
+Text<256> RLF;
+SizeText FontSize;
+int spaceFlag = 1;
+Text<80> wert;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Composing fragments in befehl.
+//
+// A fragment is started afresh, built from pieces and written as a whole. A
+// piece that does not fit behind what is already composed sends that part
+// first, so a long fragment (the header with sixteen full colour entries, a
+// footnote around a label whose braces were escaped) leaves in several
+// writes with the same text, and nothing is cut or written beyond befehl.
+
+void send() {
+    printString(befehl);
+    befehl.clear();
+}
+
+void put(std::string_view piece) {
+    if (befehl.append(piece)) return;
+    send();
+    if (!befehl.append(piece)) printString(piece);  // longer than befehl itself
+}
+
+void start(std::string_view piece) {
+    befehl.clear();
+    put(piece);
+}
+
+void putNumber(int value) { put(my_itoa(value)); }
+
+// A value taken from the document (colour value, topic label, link target)
+// must not open, close or end an RTF group or start a control word of its
+// own, so its braces and backslashes are written as RTF escapes. Labels hold
+// no backslash (the label mapping turns it into "_"), so for them only the
+// braces change.
+void putValue(std::string_view value) {
+    for (char c : value) {
+        if (c == '{' || c == '}' || c == '\\') {
+            const char escaped[2] = {'\\', c};
+            put(std::string_view(escaped, 2));
+        } else {
+            put(std::string_view(&c, 1));
+        }
+    }
+}
+
+int number(const SizeText& setting) { return sizeValue(setting); }
+
+// ---------------------------------------------------------------------------
+// Character data: the escapes, applied in place in the text buffer, in
+// table order. The backslash goes first, so that the backslashes brought in
+// by the later rows are not doubled.
+
+struct Escape {
+    char c;
+    std::string_view rtf;
+};
+
+constexpr Escape kRunningEscapes[] = {
+    {'\\', "\\\\"},  // a backslash stays a character
+    {'\n', " \n"},   // words on either side of a line end stay apart
+    {'}', "\\}"},
+    {'{', "\\{"},
+};
+constexpr Escape kPreEscapes[] = {
+    {'\\', "\\\\"},
+    {'\n', "\\line\n"},  // a source line end is a forced line break
+    {'\t', "\\tab\n"},   // a source tab goes to the next of the twelve stops
+    {'}', "\\}"},
+    {'{', "\\{"},
+};
+static_assert(kRunningEscapes[0].c == '\\' && kPreEscapes[0].c == '\\',
+              "the backslash is escaped before anything brings new backslashes in");
+static_assert(sizeof(kRunningEscapes) / sizeof(kRunningEscapes[0]) == 4, "four escapes in running text");
+static_assert(sizeof(kPreEscapes) / sizeof(kPreEscapes[0]) == 5, "five escapes in preformatted text");
+
+template <std::size_t N>
+void escapeText(int h, const Escape (&escapes)[N]) {
+    for (const Escape& e : escapes) {
+        if (replace(h, e.c, e.rtf) < 0) fatalError("out of memory");
+    }
+}
+
+// Writes the prepared character data and empties its buffer.
+void writePcdata(int h) {
+    writeText(FpO, h);
+    deleteText(h);
+    spaceFlag = 0;
+}
+
+int ftitle = -1;  // the title buffer, from the title's start to its end
+
+// ---------------------------------------------------------------------------
+// Lists: the depth counters and the stack of open ul and ol.
+
+int listCtr = 0;  // open ul, ol and dl
+int UlCtr = 0;    // open ul
+int BlCtr = 0;    // open blockquote
+
+struct StackEntry {
+    Text<12> sym;  // a bullet group, or the number of the last item and "."
+    StackEntry* next = nullptr;
+};
+
+StackEntry* stackptr = nullptr;
+
+void push(std::string_view sym) {
+    StackEntry* entry = new (std::nothrow) StackEntry;
+    if (entry == nullptr) fatalError("out of Memory");
+    entry->sym.assignCut(sym);
+    entry->next = stackptr;
+    stackptr = entry;
+}
+
+void pop() {
+    StackEntry* entry = stackptr;
+    if (entry == nullptr) return;
+    stackptr = entry->next;
+    delete entry;
+}
+
+// The symbol of the next item of the innermost list: a bullet as it stands,
+// or the next number, which the entry then keeps.
+std::string_view getStackSym() {
+    Text<12>& sym = stackptr->sym;
+    if (!sym.empty() && sym[0] == '{') return sym.view();
+    int count = 0;
+    for (std::size_t i = 0; i < sym.size() && sym[i] >= '0' && sym[i] <= '9' && count < 100000000; ++i) {
+        count = count * 10 + (sym[i] - '0');
+    }
+    sym.assignCut(my_itoa(count + 1));
+    sym.push('.');
+    return sym.view();
+}
+
+// Bullets by the depth of bulleted lists, UlCtr modulo 4.
+constexpr std::string_view kBullets[] = {
+    "{\\f2 *}",     // 0: asterisk (fourth level)
+    "{\\f2\\'b7}",  // 1: bullet (outermost)
+    "{\\f2\\'a8}",  // 2: diamond
+    "{\\f2 -}",     // 3: minus
+};
+static_assert(sizeof(kBullets) / sizeof(kBullets[0]) == 4, "bullets repeat every four levels");
+
+// The paragraph break that sets a list off from running text before it.
+void listStart() {
+    if (spaceFlag == 0) {
+        printString("\\par\\par\\pard\\plain\n");
+        spaceFlag = 1;
+    }
+}
+
+// The closing break of a list, unless its last item has written one.
+void listEnd() {
+    if (spaceFlag == 0) {
+        printString("\\par\\pard\\plain\n");
+        spaceFlag = 1;
+    }
+}
+
+void closingBreak() {
+    printString("\\par\\pard\\plain\n");
+    spaceFlag = 1;
+}
+
+// Where the text of an item (and of a description) begins.
+int itemIndent() {
+    return number(listDelta) * (listCtr - 1) + number(BlLeftIndent) * BlCtr + number(firstLineIndent);
+}
+
+// ---------------------------------------------------------------------------
+// Headings.
+
+constexpr int kHeadingLevels = 6;
+static_assert(sizeof(fsHeading) / sizeof(fsHeading[0]) == kHeadingLevels, "a font size per heading level");
+static_assert(sizeof(vsHeading) / sizeof(vsHeading[0]) == kHeadingLevels, "a spacing per heading level");
+
+bool isHeadingLevel(int level) { return level >= 1 && level <= kHeadingLevels; }
+
+// The rule line of hr.
+constexpr std::string_view kRuleLine =
+    "____________________________________________________________________________";
+static_assert(kRuleLine.size() == 76, "the rule is 76 underscores");
+
+// ---------------------------------------------------------------------------
+// Character formatting: nine elements, four looks.
+
+enum class Look {
+    Bold,        // a group with \b
+    Italic,      // a group with \i
+    Typewriter,  // a switch to font 1, back to font 0 at the default size
+    Colour,      // a colour switch, back to colour 0
+};
+
+struct FormatRow {
+    int start;  // start symbol of the element
+    int end;    // its end symbol
+    Look look;
+};
+
+constexpr FormatRow kFormats[] = {
+    {SYM_B, SYM_END_B, Look::Bold},
+    {SYM_STRONG, SYM_END_STRONG, Look::Bold},
+    {SYM_I, SYM_END_I, Look::Italic},
+    {SYM_EM, SYM_END_EM, Look::Italic},
+    {SYM_CITE, SYM_END_CITE, Look::Italic},
+    {SYM_TT, SYM_END_TT, Look::Typewriter},
+    {SYM_CODE, SYM_END_CODE, Look::Typewriter},
+    {SYM_VAR, SYM_END_VAR, Look::Typewriter},
+    {SYM_EMC, SYM_END_EMC, Look::Colour},
+};
+static_assert(sizeof(kFormats) / sizeof(kFormats[0]) == 9, "nine character-formatting elements");
+
+const FormatRow* findFormat(int symbol) {
+    for (const FormatRow& row : kFormats) {
+        if (row.start == symbol || row.end == symbol) return &row;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Open jump targets, one entry per open anchor, innermost on top, so that a
+// label written into RLF by an id inside the link text, or by an anchor
+// nested in the link, does not change where this link jumps.
+
+struct JumpEntry {
+    LabelText target;  // the resolved label; empty when the anchor is no jump
+    JumpEntry* next = nullptr;
+};
+
+JumpEntry* jumpptr = nullptr;
+
+void pushJump(std::string_view target) {
+    JumpEntry* entry = new (std::nothrow) JumpEntry;
+    if (entry == nullptr) fatalError("out of Memory");
+    if (!target.empty()) entry->target.assignCut(target);
+    entry->next = jumpptr;
+    jumpptr = entry;
+}
+
+// A message with the target text as url2rlf left it.
+void linkWarning(std::string_view message, std::string_view target) {
+    befehl.clear();
+    befehl.append(message);
+    befehl.appendCut(target);
+    warning(befehl);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Paragraph attributes.
+
+void idGen(ElementEntry* list) {
+    Text<80> id;
+    if (!whichValue("id", id, list)) return;
+    label2rlf(id, RLF);
+    start("\\cf0#{\\footnote ");
+    putValue(RLF);
+    put("}");
+    send();
+}
+
+void colGen(ElementEntry* list) {
+    Text<80> value;
+    if (!whichValue("color", value, list)) return;
+    // The leading decimal number: blanks, a sign, digits (0 when there are none).
+    std::size_t i = 0;
+    while (i < value.size() && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+    long magnitude = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        if (magnitude <= 15) magnitude = magnitude * 10 + (value[i] - '0');
+    }
+    if ((negative && magnitude != 0) || magnitude > 15) warning("incorrect color number");
+    start("\\cf");
+    putValue(value);
+    put("\n");
+    send();
+}
+
+void align(ElementEntry* list) {
+    if (!whichValue("align", wert, list)) return;
+    if (equalsIgnoringCase(wert, "left")) {
+        printString("\\ql\n");
+    } else if (equalsIgnoringCase(wert, "right")) {
+        printString("\\qr\n");
+    } else if (equalsIgnoringCase(wert, "center")) {
+        printString("\\qc\n");
+    } else {
+        warning("unknown align");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Document frame and character data.
+
+void cgBeginHtml() {
+    start("{\\rtf1 \\ansi\n\\deff0\n{\\fonttbl\n{\\f0\\froman Times New Roman;}{\\f1\\fmodern LinePrinter;}\n"
+          "{\\f2\\froman Symbol;}\n}\n");
+    put("{\\colortbl\n");
+    for (const auto& colour : colors) {
+        put(colour);
+        put(";\n");
+    }
+    put("}\n");
+    send();
+
+    label2rlf(HeadLabel, RLF);
+    start("#{\\footnote ");
+    putValue(RLF);
+    put("}\n\\fs");
+    put(fsDefault);
+    put("\n");
+    send();
+    FontSize = fsDefault;
+}
+
+void cgEndHtml() { printString("}\n"); }
+
+// The head and the body write nothing of their own.
+void cgBeginHead() {}
+void cgEndHead() {}
+void cgBeginBody() {}
+void cgEndBody() {}
+
+void cgBeginTitle() {
+    ftitle = create();
+    if (ftitle == -1) fatalError("no free handler");
+    if (ftitle < 0) fatalError("out of memory");
+}
+
+void cgPcdata_in_title(int h) {
+    escapeText(h, kRunningEscapes);
+    if (addftext(ftitle, h) != 0) fatalError("out of memory");
+    deleteText(h);
+}
+
+void cgEntity_in_title(std::string_view name) {
+    if (addstr(ftitle, whichEntity(name)) != 0) fatalError("out of memory");
+}
+
+// The title is the topic's title and one of its keywords.
+void cgEndTitle() {
+    printString("\n${\\footnote ");
+    writeText(FpO, ftitle);
+    printString("}\n");
+    printString("\nK{\\footnote ");
+    writeText(FpO, ftitle);
+    printString("}\n");
+    deleteAll(ftitle);
+    ftitle = -1;
+}
+
+void cgPcdata(int h) {
+    escapeText(h, kRunningEscapes);
+    writePcdata(h);
+}
+
+void cgEntity(std::string_view name) {
+    printString(whichEntity(name));
+    spaceFlag = 0;
+}
+
+void cgPcdata_in_pre(int h) {
+    escapeText(h, kPreEscapes);
+    writePcdata(h);
+}
+
+void cgEntity_in_pre(std::string_view name) { cgEntity(name); }
+
+// ---------------------------------------------------------------------------
+// Lists and nested blocks.
+
+void cgBeginUl(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    listStart();
+    ++listCtr;
+    ++UlCtr;
+    push(kBullets[UlCtr % 4]);
+}
+
+void cgEndUl() {
+    --listCtr;
+    --UlCtr;
+    pop();
+    listEnd();
+}
+
+void cgBeginOl(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    listStart();
+    ++listCtr;
+    push("0.");
+}
+
+void cgEndOl() {
+    --listCtr;
+    pop();
+    listEnd();
+}
+
+// A hanging first line: the symbol, then a tab to where the item's text begins.
+void cgBeginLi(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    NumText indent = my_itoa(itemIndent());
+    start("\\fi-");
+    put(firstLineIndent);
+    put("\\li");
+    put(indent);
+    put("\\tx");
+    put(indent);
+    put(" ");
+    if (stackptr != nullptr) put(getStackSym());
+    put("\\tab ");
+    send();
+}
+
+void cgEndLi() { closingBreak(); }
+
+void cgBeginDl(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    listStart();
+    ++listCtr;
+}
+
+void cgEndDl() {
+    --listCtr;
+    listEnd();
+}
+
+void cgBeginDt(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    if (spaceFlag == 0) {
+        printString("\\par\n");
+        spaceFlag = 1;
+    }
+    start("\\li");
+    if (listCtr == 1) {
+        if (BlCtr == 0) {
+            put("0");  // literal: an outermost term outside quotes starts at the margin
+        } else {
+            putNumber(number(BlLeftIndent) * BlCtr);
+        }
+    } else {
+        putNumber(number(listDelta) * (listCtr - 2) + number(BlLeftIndent) * BlCtr + number(firstLineIndent));
+    }
+    put(" ");
+    send();
+}
+
+void cgEndDt() { closingBreak(); }
+
+void cgBeginDd(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    start("\\li");
+    putNumber(itemIndent());
+    put(" ");
+    send();
+}
+
+void cgEndDd() { closingBreak(); }
+
+void cgBeginBlockquote(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    if (spaceFlag == 0) {
+        printString("\\par\n");
+        spaceFlag = 1;
+    }
+    ++BlCtr;
+    int left = number(BlLeftIndent) * BlCtr;
+    if (listCtr != 0) left += number(listDelta) * (listCtr - 1) + number(firstLineIndent);
+    start("\\li");
+    putNumber(left);
+    put("\\ri");
+    putNumber(number(BlRightIndent) * BlCtr);
+    put(" ");
+    send();
+}
+
+void cgEndBlockquote() {
+    --BlCtr;
+    closingBreak();
+}
+
+// ---------------------------------------------------------------------------
+// Headings, paragraphs, preformatted text, rules, breaks, addresses.
+
+// The alignment goes before the break that ends running text in front of
+// the heading, so it also applies to that text.
+void cgBeginHeading(int level, ElementEntry* list) {
+    if (!isHeadingLevel(level)) return;
+    idGen(list);
+    colGen(list);
+    align(list);
+    const SizeText& size = *fsHeading[level - 1];
+    start("\n\\fs");
+    put(size);
+    FontSize = size;
+    if (spaceFlag == 0) {
+        put("\\sa");
+        put(vsPara);
+        put("\\par");
+        spaceFlag = 1;
+    }
+    put(" ");
+    send();
+}
+
+void cgEndHeading(int level) {
+    if (!isHeadingLevel(level)) return;
+    start("\\fs");
+    put(fsDefault);
+    FontSize = fsDefault;
+    put("\\sa");
+    put(*vsHeading[level - 1]);
+    put("\\par\\pard\\plain\n");
+    send();
+    spaceFlag = 1;
+}
+
+void cgBeginH1(ElementEntry* list) { cgBeginHeading(1, list); }
+void cgEndH1() { cgEndHeading(1); }
+void cgBeginH2(ElementEntry* list) { cgBeginHeading(2, list); }
+void cgEndH2() { cgEndHeading(2); }
+void cgBeginH3(ElementEntry* list) { cgBeginHeading(3, list); }
+void cgEndH3() { cgEndHeading(3); }
+void cgBeginH4(ElementEntry* list) { cgBeginHeading(4, list); }
+void cgEndH4() { cgEndHeading(4); }
+void cgBeginH5(ElementEntry* list) { cgBeginHeading(5, list); }
+void cgEndH5() { cgEndHeading(5); }
+void cgBeginH6(ElementEntry* list) { cgBeginHeading(6, list); }
+void cgEndH6() { cgEndHeading(6); }
+
+// The alignment comes after the break, so it applies to this paragraph only.
+void cgBeginP(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    if (spaceFlag == 0) {
+        start("\\sa");
+        put(vsPara);
+        put("\\par\n");
+        send();
+        spaceFlag = 1;
+    }
+    align(list);
+}
+
+void cgEndP() {
+    start("\\sa");
+    put(vsPara);
+    put("\\par\\pard\\plain\n");
+    send();
+    spaceFlag = 1;
+}
+
+// A group in font 1 at the preformatted size, with twelve equal tab stops.
+void cgBeginPre(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    befehl.clear();
+    if (spaceFlag == 0) {
+        put("\\sa");
+        put(vsPara);
+        put("\\par ");
+        spaceFlag = 1;
+    }
+    put("{\\f1\\fs");
+    put(fsPre);
+    put("\n");
+    FontSize = fsPre;
+    for (int k = 1; k <= 12; ++k) {
+        put("\\tx");
+        putNumber(k * number(tabDelta));
+    }
+    put("\n");
+    send();
+}
+
+// The font size stays at the preformatted size.
+void cgEndPre() {
+    start("}\\sa");
+    put(vsPara);
+    put("\\par\\pard\\plain\n");
+    send();
+    spaceFlag = 1;
+}
+
+// A paragraph of its own: a centred line of underscores in font 0.
+void cgBeginHr(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    befehl.clear();
+    if (spaceFlag == 0) {
+        put("\\sa");
+        put(vsPara);
+        put("\\par\\pard\\plain\n");
+        spaceFlag = 1;
+    } else {
+        put("\n");
+    }
+    put("\\sa");
+    put(vsPara);
+    put("{\\qc\\f0 ");
+    put(kRuleLine);
+    put("}\\par\\pard\\plain\n");
+    send();
+}
+
+void cgEndHr() {}
+
+void cgBeginBr(ElementEntry* list) {
+    idGen(list);
+    printString("\\line\n");
+}
+
+void cgEndBr() {}
+
+// Italic text in the running paragraph; no break follows its end.
+void cgBeginAddress(ElementEntry* list) {
+    if (spaceFlag == 0) {
+        printString("\\par\n");
+        spaceFlag = 1;
+    }
+    cgBeginI(list);
+}
+
+void cgEndAddress() { cgEndI(); }
+
+// ---------------------------------------------------------------------------
+// Character formatting. Bold and italic are groups, so they nest freely and
+// everything set inside them reverts at their end; a colour given on them
+// stands before the group and outlasts it.
+
+void cgBeginFormat(int symbol, ElementEntry* list) {
+    const FormatRow* row = findFormat(symbol);
+    if (row == nullptr) return;
+    if (row->look != Look::Colour) idGen(list);
+    colGen(list);
+    switch (row->look) {
+        case Look::Bold: printString("{\\b "); break;
+        case Look::Italic: printString("{\\i "); break;
+        case Look::Typewriter: printString("\\f1 "); break;
+        case Look::Colour: break;
+    }
+}
+
+void cgEndFormat(int symbol) {
+    const FormatRow* row = findFormat(symbol);
+    if (row == nullptr) return;
+    switch (row->look) {
+        case Look::Bold:
+        case Look::Italic: printString("}"); break;
+        case Look::Typewriter:
+            start("\\fs");
+            put(fsDefault);
+            put("\\f0 ");
+            send();
+            FontSize = fsDefault;
+            break;
+        case Look::Colour: printString(" \\cf0\n"); break;  // the blank is text
+    }
+}
+
+void cgBeginB(ElementEntry* list) { cgBeginFormat(SYM_B, list); }
+void cgEndB() { cgEndFormat(SYM_B); }
+void cgBeginStrong(ElementEntry* list) { cgBeginFormat(SYM_STRONG, list); }
+void cgEndStrong() { cgEndFormat(SYM_STRONG); }
+void cgBeginI(ElementEntry* list) { cgBeginFormat(SYM_I, list); }
+void cgEndI() { cgEndFormat(SYM_I); }
+void cgBeginEm(ElementEntry* list) { cgBeginFormat(SYM_EM, list); }
+void cgEndEm() { cgEndFormat(SYM_EM); }
+void cgBeginCite(ElementEntry* list) { cgBeginFormat(SYM_CITE, list); }
+void cgEndCite() { cgEndFormat(SYM_CITE); }
+void cgBeginTt(ElementEntry* list) { cgBeginFormat(SYM_TT, list); }
+void cgEndTt() { cgEndFormat(SYM_TT); }
+void cgBeginCode(ElementEntry* list) { cgBeginFormat(SYM_CODE, list); }
+void cgEndCode() { cgEndFormat(SYM_CODE); }
+void cgBeginVar(ElementEntry* list) { cgBeginFormat(SYM_VAR, list); }
+void cgEndVar() { cgEndFormat(SYM_VAR); }
+void cgBeginEmc(ElementEntry* list) { cgBeginFormat(SYM_EMC, list); }
+void cgEndEmc() { cgEndFormat(SYM_EMC); }
+
+// ---------------------------------------------------------------------------
+// Hyperlinks and images. An anchor's id, colour and alignment have no effect.
+
+void cgBeginA(ElementEntry* list) {
+    Text<80> value;
+    if (whichValue("name", value, list)) {
+        label2rlf(value, RLF);
+        start("#{\\footnote ");
+        putValue(RLF);
+        put("}");
+        send();
+    }
+    if (!whichValue("href", value, list)) {
+        RLF.clear();
+        pushJump({});
+        return;
+    }
+    LabelText target(value.view());
+    switch (url2rlf(target, RLF)) {
+        case 0:
+            printString("{\\uldb ");
+            pushJump(RLF);
+            return;
+        case 1: linkWarning("undefined URL: ", target); break;
+        default: linkWarning("File not found: ", target); break;
+    }
+    RLF.clear();
+    pushJump({});
+}
+
+// The underlined group closes, the label follows as hidden text, then a
+// blank as text.
+void cgEndA() {
+    JumpEntry* entry = jumpptr;
+    if (entry == nullptr) return;
+    jumpptr = entry->next;
+    if (!entry->target.empty()) {
+        start("}{\\v ");
+        putValue(entry->target);
+        put("} ");
+        send();
+        RLF.clear();
+    }
+    delete entry;
+}
+
+void cgBeginImg(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+}
+
+void cgEndImg() {}
+
+void resetCodegen() {
+    while (stackptr != nullptr) pop();
+    while (jumpptr != nullptr) {
+        JumpEntry* entry = jumpptr;
+        jumpptr = entry->next;
+        delete entry;
+    }
+    listCtr = 0;
+    UlCtr = 0;
+    BlCtr = 0;
+    spaceFlag = 1;
+    FontSize.clear();
+    RLF.clear();
+    befehl.clear();
+}

@@ -1,0 +1,736 @@
+#include "codegen/codegen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/error.hpp"
+#include "driver/main.hpp"
+#include "scan/defs.hpp"
+#include "scan/fileio.hpp"
+#include "settings/sizes.hpp"
+#include "text/ftext.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes an RTF fragment the way it is quoted: every backslash is a
+// backslash of the RTF, except that \n is one line end (a doubled backslash
+// is two backslashes of the RTF).
+std::string rtf(std::string_view quoted) {
+    std::string out;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size() && quoted[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else if (quoted[i] == '\\' && i + 1 < quoted.size() && quoted[i + 1] == '\\') {
+            out += "\\\\";
+            ++i;
+        } else {
+            out += quoted[i];
+        }
+    }
+    return out;
+}
+
+// Braces balance outside the escapes \{, \} and \\.
+bool bracesBalance(const std::string& text) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            ++depth;
+        } else if (text[i] == '}') {
+            if (--depth < 0) return false;
+        }
+    }
+    return depth == 0;
+}
+
+// An element attribute list, as the scanner builds it.
+struct Attrs {
+    ElementData record;
+    Attrs(std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
+        for (const auto& [attrName, value] : attributes) attribut2element(&record, attrName, value);
+    }
+    ~Attrs() { freeElementList(record.list); }
+    Attrs(const Attrs&) = delete;
+    Attrs& operator=(const Attrs&) = delete;
+    operator ElementEntry*() { return record.list; }  // NOLINT: handed on like para_ptr
+};
+
+// Fatal reports go to standard output; a death test sees standard error.
+void showReports() {
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+unsigned warningCount() {
+    unsigned warnings = 0;
+    unsigned errors = 0;
+    value_of_WarningsErrors(&warnings, &errors);
+    return warnings;
+}
+
+class Codegen : public testing::Test {
+protected:
+    void SetUp() override {
+        initValues();
+        resetDiagnostics();
+        resetCodegen();
+        name.assign("intro.htm");
+        path.clear();
+        char pattern[] = "/tmp/codegen_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        h = create();
+        ASSERT_GE(h, 0);
+    }
+
+    void TearDown() override {
+        if (FpO != nullptr) closeOutput();
+        resetCodegen();
+        deleteAll(h);
+        fs::remove_all(dir);
+    }
+
+    // Runs the calls on a fresh RTF file and gives back what they wrote
+    // (line ends folded to LF once every LF is checked to follow a CR), and
+    // in console what went to standard output meanwhile.
+    std::string rtfOf(const std::function<void()>& calls) {
+        fs::path file = dir / "out.rtf";
+        openOutput(file.string());
+        testing::internal::CaptureStdout();
+        calls();
+        console = testing::internal::GetCapturedStdout();
+        closeOutput();
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream raw;
+        raw << in.rdbuf();
+        std::string bytes = raw.str();
+        std::string folded;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "LF without CR at " << i;
+                folded.pop_back();
+            }
+            folded += bytes[i];
+        }
+        return folded;
+    }
+
+    // Character data as the scanner leaves it in the buffer.
+    int text(std::string_view s) {
+        deleteText(h);
+        for (char c : s) add(h, c);
+        return h;
+    }
+
+    fs::path dir;
+    int h = -1;
+    std::string console;
+};
+
+// The default colour table, line by line.
+constexpr std::string_view kDefaultColourTable =
+    R"({\colortbl\n\red0\green0\blue0;\n\red0\green0\blue255;\n\red0\green255\blue255;\n)"
+    R"(\red0\green255\blue0;\n\red255\green0\blue255;\n\red255\green0\blue0;\n)"
+    R"(\red255\green255\blue0;\n\red255\green255\blue255;\n\red0\green0\blue128;\n)"
+    R"(\red0\green128\blue128;\n\red0\green128\blue0;\n\red128\green0\blue128;\n)"
+    R"(\red128\green0\blue0;\n\red128\green128\blue0;\n\red128\green128\blue128;\n)"
+    R"(\red192\green192\blue192;\n}\n)";
+
+constexpr std::string_view kFontTable =
+    R"({\rtf1 \ansi\n\deff0\n{\fonttbl\n{\f0\froman Times New Roman;}{\f1\fmodern LinePrinter;}\n)"
+    R"({\f2\froman Symbol;}\n}\n)";
+
+// ---------------------------------------------------------------------------
+// Document frame
+
+TEST_F(Codegen, HeaderWithDefaultSettings) {
+    std::string out = rtfOf([] {
+        cgBeginHtml();
+        cgEndHtml();
+    });
+    std::string header = rtf(kFontTable) + rtf(kDefaultColourTable);
+    EXPECT_EQ(header.size(), 496u);
+    EXPECT_EQ(out, header + rtf(R"(#{\footnote intro.htm_top_of_file_label}\n\fs24\n}\n)"));
+    EXPECT_EQ(FontSize, "24");
+    EXPECT_TRUE(bracesBalance(out));
+}
+
+// Sixteen colour entries of the full 28 characters make a header of 602
+// characters, more than the command buffer holds: all of it arrives.
+TEST_F(Codegen, HeaderWithFullColourEntriesIsWrittenWhole) {
+    std::string table = "{\\colortbl\n";
+    for (int i = 0; i < 16; ++i) {
+        std::string entry = "\\red" + std::to_string(100 + i) + "00\\green00000\\blue000";
+        ASSERT_EQ(entry.size(), 28u);
+        colors[i].assign(entry);
+        table += entry + ";\n";
+    }
+    table += "}\n";
+    std::string out = rtfOf([] { cgBeginHtml(); });
+    std::string header = rtf(kFontTable) + table;
+    EXPECT_EQ(header.size(), 602u);
+    EXPECT_EQ(out, header + rtf(R"(#{\footnote intro.htm_top_of_file_label}\n\fs24\n)"));
+}
+
+TEST_F(Codegen, DocumentNameWithBracesKeepsTheTopicLabelInItsGroup) {
+    name.assign("a{b}.htm");
+    std::string out = rtfOf([] { cgBeginHtml(); });
+    EXPECT_NE(out.find(rtf(R"(#{\footnote a\{b\}.htm_top_of_file_label}\n\fs24\n)")), std::string::npos) << out;
+}
+
+TEST_F(Codegen, TitleGoesEscapedIntoBothFootnotesAndReleasesItsBuffer) {
+    std::string out = rtfOf([this] {
+        cgBeginTitle();
+        cgPcdata_in_title(text("A{b}\\c"));
+        cgEntity_in_title("auml");
+        cgPcdata_in_title(text(" x"));
+        cgEndTitle();
+    });
+    EXPECT_EQ(out, rtf(R"(\n${\footnote A\{b\}\\c\'e4 x}\n\nK{\footnote A\{b\}\\c\'e4 x}\n)"));
+    EXPECT_EQ(spaceFlag, 1);
+    EXPECT_EQ(firstPage(h)->len, 0u);
+    int again = create();
+    EXPECT_EQ(again, 1);
+    deleteAll(again);
+}
+
+TEST_F(Codegen, BufferFailuresEndTheRun) {
+    openOutput((dir / "out.rtf").string());
+    EXPECT_EXIT(
+        {
+            showReports();
+            create();
+            create();
+            cgBeginTitle();
+        },
+        testing::ExitedWithCode(1), "no free handler");
+    EXPECT_EXIT(
+        {
+            showReports();
+            text(std::string(4096, '{'));
+            failPageAllocationsAfter(0);
+            cgPcdata(h);
+        },
+        testing::ExitedWithCode(1), "out of memory");
+}
+
+// ---------------------------------------------------------------------------
+// Character data
+
+TEST_F(Codegen, CharacterDataIsEscapedInRunningAndPreformattedText) {
+    struct Case {
+        std::string_view source;
+        std::string_view running;
+        std::string_view pre;
+    };
+    const Case cases[] = {
+        {"C:\\dos\\x", R"(C:\\dos\\x)", R"(C:\\dos\\x)"},
+        {"{a}", R"(\{a\})", R"(\{a\})"},
+        {"\\{", R"(\\\{)", R"(\\\{)"},  // the brace's backslash is not doubled
+        {"a\nb", "a \nb", "a\\line\nb"},
+        {"a\tb", "a\tb", "a\\tab\nb"},
+        {"\xe4\x7f", "\xe4\x7f", "\xe4\x7f"},
+    };
+    for (const Case& c : cases) {
+        spaceFlag = 1;
+        EXPECT_EQ(rtfOf([&] { cgPcdata(text(c.source)); }), c.running) << c.source;
+        EXPECT_EQ(spaceFlag, 0);
+        EXPECT_EQ(firstPage(h)->len, 0u);
+        spaceFlag = 1;
+        EXPECT_EQ(rtfOf([&] { cgPcdata_in_pre(text(c.source)); }), c.pre) << c.source;
+        EXPECT_EQ(spaceFlag, 0);
+    }
+}
+
+TEST_F(Codegen, CharacterDataAcrossPagesIsWrittenWhole) {
+    std::string source = std::string(4095, 'a') + "{" + std::string(3000, 'b') + "}\\";
+    std::string expected = std::string(4095, 'a') + "\\{" + std::string(3000, 'b') + "\\}\\\\";
+    EXPECT_EQ(rtfOf([&] { cgPcdata(text(source)); }), expected);
+}
+
+TEST_F(Codegen, EntityIsRunningText) {
+    EXPECT_EQ(rtfOf([] {
+                  cgEntity("auml");
+                  cgEntity_in_pre("nbsp");
+              }),
+              rtf(R"(\'e4\~)"));
+    EXPECT_EQ(spaceFlag, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Paragraph attributes
+
+TEST_F(Codegen, AttributeValues) {
+    struct Case {
+        std::string_view attribute;
+        std::string_view value;
+        std::string_view rtf;
+        std::string_view warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"id", "sec1", R"(\cf0#{\footnote intro.htm_sec1})", ""},
+        {"id", "a{b}", R"(\cf0#{\footnote intro.htm_a\{b\}})", ""},
+        {"color", "3", R"(\cf3\n)", ""},
+        {"color", "\"3\"", R"(\cf3\n)", ""},
+        {"color", "16", R"(\cf16\n)", "incorrect color number"},
+        {"color", "-1", R"(\cf-1\n)", "incorrect color number"},
+        {"color", "99999999999999999999", R"(\cf99999999999999999999\n)", "incorrect color number"},
+        {"color", "red", R"(\cfred\n)", ""},
+        {"color", "}\\par{", R"(\cf\}\\par\{\n)", ""},
+        {"align", "left", R"(\ql\n)", ""},
+        {"align", "Right", R"(\qr\n)", ""},
+        {"align", "CENTER", R"(\qc\n)", ""},
+        {"align", "justify", "", "unknown align"},
+    };
+    for (const Case& c : cases) {
+        resetDiagnostics();
+        Attrs list{{c.attribute, c.value}};
+        std::string out = rtfOf([&] {
+            idGen(list);
+            colGen(list);
+            align(list);
+        });
+        EXPECT_EQ(out, rtf(c.rtf)) << c.attribute << "=" << c.value;
+        EXPECT_TRUE(bracesBalance(out)) << c.value;
+        EXPECT_EQ(warningCount(), c.warning.empty() ? 0u : 1u) << c.value;
+        if (!c.warning.empty()) {
+            EXPECT_NE(console.find(c.warning), std::string::npos) << console;
+        }
+    }
+}
+
+// Where each begin routine writes the id footnote, the colour switch and
+// the alignment, with an element that carries all three.
+TEST_F(Codegen, AttributesArePlacedAsEachElementWantsThem) {
+    const std::string id = R"(\cf0#{\footnote intro.htm_k})";
+    const std::string colour = R"(\cf2\n)";
+    const std::string stops = R"(\tx960\tx1920\tx2880\tx3840\tx4800\tx5760\tx6720\tx7680\tx8640\tx9600\tx10560\tx11520\n)";
+    const std::string rule = std::string(76, '_') + R"(}\par\pard\plain\n)";
+    struct Case {
+        std::string_view element;
+        int spaceFlagBefore;
+        std::function<void(ElementEntry*)> begin;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"h2", 0, cgBeginH2, id + colour + R"(\qc\n\n\fs44\sa240\par )"},
+        {"p", 0, cgBeginP, id + colour + R"(\sa240\par\n\qc\n)"},
+        {"pre", 1, cgBeginPre, id + colour + R"({\f1\fs20\n)" + stops},
+        {"hr", 1, cgBeginHr, id + colour + R"(\n\sa240{\qc\f0 )" + rule},
+        {"br", 0, cgBeginBr, id + R"(\line\n)"},
+        {"address", 0, cgBeginAddress, R"(\par\n)" + id + colour + R"({\i )"},
+        {"ul", 0, cgBeginUl, id + colour + R"(\par\par\pard\plain\n)"},
+        {"blockquote", 0, cgBeginBlockquote, id + colour + R"(\par\n\li380\ri380 )"},
+        {"b", 0, cgBeginB, id + colour + R"({\b )"},
+        {"emc", 0, cgBeginEmc, colour},
+        {"img", 0, cgBeginImg, id + colour},
+        {"a", 0, cgBeginA, ""},
+    };
+    for (const Case& c : cases) {
+        resetCodegen();
+        spaceFlag = c.spaceFlagBefore;
+        Attrs list{{"id", "k"}, {"color", "2"}, {"align", "center"}};
+        std::string out = rtfOf([&] { c.begin(list); });
+        EXPECT_EQ(out, rtf(c.expected)) << c.element;
+    }
+    resetCodegen();
+}
+
+// ---------------------------------------------------------------------------
+// Headings, paragraphs, preformatted text, rules, breaks, addresses
+
+TEST_F(Codegen, HeadingsTakeTheSettingsOfTheirLevel) {
+    SizeText* spacings[] = {&vsH1, &vsH2, &vsH3, &vsH4, &vsH5, &vsH6};
+    for (int i = 0; i < 6; ++i) spacings[i]->assign(std::to_string(101 + i));
+    struct Case {
+        void (*begin)(ElementEntry*);
+        void (*end)();
+        std::string_view size;
+        std::string_view after;
+    };
+    const Case cases[] = {
+        {cgBeginH1, cgEndH1, "54", "101"}, {cgBeginH2, cgEndH2, "44", "102"},
+        {cgBeginH3, cgEndH3, "34", "103"}, {cgBeginH4, cgEndH4, "24", "104"},
+        {cgBeginH5, cgEndH5, "18", "105"}, {cgBeginH6, cgEndH6, "14", "106"},
+    };
+    for (const Case& c : cases) {
+        Attrs none{};
+        std::string sizeMeanwhile;
+        std::string out = rtfOf([&] {
+            c.begin(none);
+            sizeMeanwhile = std::string(FontSize.view());
+            c.end();
+        });
+        EXPECT_EQ(out, "\n\\fs" + std::string(c.size) + " \\fs24\\sa" + std::string(c.after) +
+                           "\\par\\pard\\plain\n");
+        EXPECT_EQ(sizeMeanwhile, c.size);
+        EXPECT_EQ(FontSize, "24");
+        EXPECT_EQ(spaceFlag, 1);
+    }
+}
+
+TEST_F(Codegen, HeadingAfterRunningTextEndsThatTextFirst) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgPcdata(text("See"));
+        cgBeginH1(none);
+        cgPcdata(text("Start"));
+        cgEndH1();
+    });
+    EXPECT_EQ(out, rtf(R"(See\n\fs54\sa240\par Start\fs24\sa240\par\pard\plain\n)"));
+}
+
+TEST_F(Codegen, ParagraphsWriteOneBreakBetweenThem) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgPcdata(text("a"));
+        cgBeginP(none);
+        cgPcdata(text("b"));
+        cgEndP();
+        cgBeginP(none);
+        cgPcdata(text("c"));
+        cgEndP();
+    });
+    EXPECT_EQ(out, rtf(R"(a\sa240\par\nb\sa240\par\pard\plain\nc\sa240\par\pard\plain\n)"));
+}
+
+TEST_F(Codegen, PreformattedTextHasTwelveTabStops) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgPcdata(text("x"));
+        cgBeginPre(none);
+        cgPcdata_in_pre(text("a\tb\n"));
+        cgEndPre();
+    });
+    EXPECT_EQ(out, rtf(R"(x\sa240\par {\f1\fs20\n)"
+                       R"(\tx960\tx1920\tx2880\tx3840\tx4800\tx5760\tx6720\tx7680\tx8640\tx9600\tx10560\tx11520\n)"
+                       R"(a\tab\nb\line\n}\sa240\par\pard\plain\n)"));
+    EXPECT_EQ(FontSize, "20");
+    EXPECT_TRUE(bracesBalance(out));
+
+    tabDelta.assign("500");
+    out = rtfOf([&] { cgBeginPre(none); });
+    EXPECT_EQ(out, rtf(R"({\f1\fs20\n\tx500\tx1000\tx1500\tx2000\tx2500\tx3000\tx3500\tx4000\tx4500\tx5000\tx5500\tx6000\n)"));
+}
+
+TEST_F(Codegen, RuleIsAParagraphOfItsOwn) {
+    const std::string line = R"(\sa240{\qc\f0 )" + std::string(76, '_') + R"(}\par\pard\plain\n)";
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgPcdata(text("t"));
+        cgBeginHr(none);
+        cgEndHr();
+        cgBeginHr(none);
+    });
+    EXPECT_EQ(out, rtf(R"(t\sa240\par\pard\plain\n)" + line + R"(\n)" + line));
+    EXPECT_EQ(spaceFlag, 1);
+}
+
+TEST_F(Codegen, LineBreakAndAddressKeepTheParagraphOpen) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgPcdata(text("a"));
+        cgBeginBr(none);
+        cgEndBr();
+    });
+    EXPECT_EQ(out, rtf(R"(a\line\n)"));
+    EXPECT_EQ(spaceFlag, 0);
+    out = rtfOf([&] {
+        cgBeginAddress(none);
+        cgPcdata(text("Here"));
+        cgEndAddress();
+    });
+    EXPECT_EQ(out, rtf(R"(\par\n{\i Here})"));
+    EXPECT_EQ(spaceFlag, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Lists and nested blocks
+
+TEST_F(Codegen, ListAfterRunningTextIsSetOff) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgPcdata(text("x"));
+        cgBeginUl(none);
+        cgBeginLi(none);
+        cgPcdata(text("a"));
+        cgEndLi();
+        cgEndUl();
+        cgBeginOl(none);
+        cgPcdata(text("loose"));
+        cgEndOl();
+    });
+    EXPECT_EQ(out, rtf(R"(x\par\par\pard\plain\n\fi-380\li380\tx380 {\f2\'b7}\tab a\par\pard\plain\n)"
+                       R"(loose\par\pard\plain\n)"));
+}
+
+// The start of the innermost element, with the enclosing elements open.
+TEST_F(Codegen, IndentsFollowTheNesting) {
+    using Call = std::function<void()>;
+    Attrs none{};
+    auto ul = [&] { cgBeginUl(none); };
+    auto ol = [&] { cgBeginOl(none); };
+    auto dl = [&] { cgBeginDl(none); };
+    auto bq = [&] { cgBeginBlockquote(none); };
+    auto li = [&] { cgBeginLi(none); };
+    auto item = [&] {
+        cgBeginLi(none);
+        cgEndLi();
+    };
+    auto dt = [&] { cgBeginDt(none); };
+    auto dd = [&] { cgBeginDd(none); };
+    struct Case {
+        std::string_view situation;
+        std::vector<Call> around;
+        Call probe;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"item of an outermost bulleted list", {ul}, li, R"(\fi-380\li380\tx380 {\f2\'b7}\tab )"},
+        {"second item of a numbered list", {ol, item}, li, R"(\fi-380\li380\tx380 2.\tab )"},
+        {"bulleted list in a bulleted list", {ul, ul}, li, R"(\fi-380\li850\tx850 {\f2\'a8}\tab )"},
+        {"term of an outermost definition list", {dl}, dt, R"(\li0 )"},
+        {"description of an outermost definition list", {dl}, dd, R"(\li380 )"},
+        {"term of a definition list in a list", {ul, dl}, dt, R"(\li380 )"},
+        {"description of a definition list in a list", {ul, dl}, dd, R"(\li850 )"},
+        {"term of a definition list in a quote", {bq, dl}, dt, R"(\li380 )"},
+        {"outermost block quote", {}, bq, R"(\li380\ri380 )"},
+        {"block quote in a block quote", {bq}, bq, R"(\li760\ri760 )"},
+        {"block quote in a list", {ul}, bq, R"(\li760\ri380 )"},
+        {"bulleted list in a block quote", {bq, ul}, li, R"(\fi-380\li760\tx760 {\f2\'b7}\tab )"},
+        {"bulleted list in a numbered list in a bulleted list", {ul, ol, ul}, li,
+         R"(\fi-380\li1320\tx1320 {\f2\'a8}\tab )"},
+    };
+    for (const Case& c : cases) {
+        resetCodegen();
+        rtfOf([&] {
+            for (const Call& open : c.around) open();
+        });
+        EXPECT_EQ(rtfOf(c.probe), rtf(c.expected)) << c.situation;
+    }
+    resetCodegen();
+}
+
+TEST_F(Codegen, BulletsRepeatEveryFourLevels) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        for (int depth = 0; depth < 5; ++depth) {
+            cgBeginUl(none);
+            cgBeginLi(none);
+        }
+        for (int depth = 0; depth < 5; ++depth) {
+            cgEndLi();
+            cgEndUl();
+        }
+    });
+    const std::string_view order[] = {R"({\f2\'b7})", R"({\f2\'a8})", R"({\f2 -})", R"({\f2 *})", R"({\f2\'b7})"};
+    std::size_t at = 0;
+    for (std::string_view bullet : order) {
+        at = out.find(std::string(bullet) + "\\tab ", at);
+        ASSERT_NE(at, std::string::npos) << bullet << " in " << out;
+        ++at;
+    }
+    EXPECT_TRUE(bracesBalance(out));
+}
+
+TEST_F(Codegen, NumberedListsCountTheirOwnItems) {
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cgBeginOl(none);
+        cgBeginLi(none);
+        cgEndLi();
+        cgBeginLi(none);
+        cgBeginOl(none);
+        cgBeginLi(none);
+        cgEndLi();
+        cgEndOl();
+        cgEndLi();
+        cgBeginLi(none);
+        cgEndLi();
+        cgEndOl();
+        cgBeginOl(none);
+        cgBeginLi(none);
+        cgEndLi();
+        cgEndOl();
+    });
+    EXPECT_EQ(out, rtf(R"(\fi-380\li380\tx380 1.\tab \par\pard\plain\n)"
+                       R"(\fi-380\li380\tx380 2.\tab \fi-380\li850\tx850 1.\tab \par\pard\plain\n\par\pard\plain\n)"
+                       R"(\fi-380\li380\tx380 3.\tab \par\pard\plain\n)"
+                       R"(\fi-380\li380\tx380 1.\tab \par\pard\plain\n)"));
+}
+
+// ---------------------------------------------------------------------------
+// Character formatting
+
+TEST_F(Codegen, CharacterFormattingFamily) {
+    const std::string idColour = R"(\cf0#{\footnote intro.htm_k}\cf4\n)";
+    struct Case {
+        std::string_view element;
+        void (*begin)(ElementEntry*);
+        void (*end)();
+        std::string starts;
+        std::string_view ends;
+        bool restoresSize;  // typewriter text ends at the default size
+    };
+    const Case cases[] = {
+        {"b", cgBeginB, cgEndB, idColour + R"({\b )", "}", false},
+        {"strong", cgBeginStrong, cgEndStrong, idColour + R"({\b )", "}", false},
+        {"i", cgBeginI, cgEndI, idColour + R"({\i )", "}", false},
+        {"em", cgBeginEm, cgEndEm, idColour + R"({\i )", "}", false},
+        {"cite", cgBeginCite, cgEndCite, idColour + R"({\i )", "}", false},
+        {"tt", cgBeginTt, cgEndTt, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
+        {"code", cgBeginCode, cgEndCode, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
+        {"var", cgBeginVar, cgEndVar, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
+        {"emc", cgBeginEmc, cgEndEmc, R"(\cf4\n)", R"( \cf0\n)", false},
+    };
+    for (const Case& c : cases) {
+        FontSize.assign("54");
+        Attrs list{{"id", "k"}, {"color", "4"}};
+        std::string out = rtfOf([&] {
+            c.begin(list);
+            cgPcdata(text("x"));
+            c.end();
+        });
+        EXPECT_EQ(out, rtf(c.starts) + "x" + rtf(c.ends)) << c.element;
+        EXPECT_EQ(FontSize, c.restoresSize ? "24" : "54") << c.element;
+    }
+}
+
+TEST_F(Codegen, FormattingByEndSymbolClosesTheSameWay) {
+    EXPECT_EQ(rtfOf([] {
+                  cgEndFormat(SYM_END_STRONG);
+                  cgEndFormat(SYM_END_CITE);
+                  cgEndFormat(SYM_P);  // not a formatting element
+              }),
+              "}}");
+}
+
+// ---------------------------------------------------------------------------
+// Hyperlinks and images
+
+class CodegenLinks : public Codegen {
+protected:
+    void SetUp() override {
+        Codegen::SetUp();
+        for (const char* file : {"intro.htm", "other.htm", "x{y}.htm"}) std::ofstream(dir / file) << "x";
+        home = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        Codegen::TearDown();
+    }
+    fs::path home;
+};
+
+TEST_F(CodegenLinks, Anchors) {
+    struct Case {
+        std::string_view anchor;
+        std::string_view nameValue;  // empty: no name attribute
+        std::string_view href;       // empty: no href attribute
+        std::string_view rtf;        // around the link text t
+        std::string_view warning;
+    };
+    const Case cases[] = {
+        {"name only", "sec1", "", R"(#{\footnote intro.htm_sec1}t)", ""},
+        {"name and href", "sec1", "other.htm",
+         R"(#{\footnote intro.htm_sec1}{\uldb t}{\v other.htm_top_of_file_label} )", ""},
+        {"fragment of this document", "", "#sec1", R"({\uldb t}{\v intro.htm_sec1} )", ""},
+        {"neither", "", "", "t", ""},
+        {"missing file", "", "gone.htm", "t", "File not found: gone.htm"},
+        {"not a usable link", "", "x.htm?a=1", "t", "undefined URL: x.htm?a=1"},
+        {"braces in name and target", "a{b}", "x{y}.htm",
+         R"(#{\footnote intro.htm_a\{b\}}{\uldb t}{\v x\{y\}.htm_top_of_file_label} )", ""},
+    };
+    for (const Case& c : cases) {
+        resetDiagnostics();
+        Attrs list{};
+        if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue);
+        if (!c.href.empty()) attribut2element(&list.record, "href", c.href);
+        std::string out = rtfOf([&] {
+            cgBeginA(list);
+            cgPcdata(text("t"));
+            cgEndA();
+        });
+        EXPECT_EQ(out, rtf(c.rtf)) << c.anchor;
+        EXPECT_TRUE(bracesBalance(out)) << c.anchor;
+        EXPECT_TRUE(RLF.empty()) << c.anchor;
+        EXPECT_EQ(warningCount(), c.warning.empty() ? 0u : 1u) << c.anchor;
+        if (!c.warning.empty()) {
+            EXPECT_NE(console.find(c.warning), std::string::npos) << console;
+        }
+    }
+}
+
+TEST_F(CodegenLinks, NestedAnchorsCloseTheirOwnHotspots) {
+    Attrs outer{{"href", "other.htm"}};
+    Attrs inner{{"href", "#sec1"}};
+    Attrs gone{{"href", "gone.htm"}};
+    std::string out = rtfOf([&] {
+        cgBeginA(outer);
+        cgPcdata(text("one "));
+        cgBeginA(inner);
+        cgPcdata(text("two"));
+        cgEndA();
+        cgPcdata(text(" three "));
+        cgBeginA(gone);
+        cgPcdata(text("four"));
+        cgEndA();
+        cgEndA();
+    });
+    EXPECT_EQ(out, rtf(R"({\uldb one {\uldb two}{\v intro.htm_sec1}  three four})"
+                       R"({\v other.htm_top_of_file_label} )"));
+    EXPECT_TRUE(bracesBalance(out));
+}
+
+TEST_F(CodegenLinks, IdInsideLinkTextKeepsTheTarget) {
+    Attrs link{{"href", "other.htm"}};
+    Attrs broken{{"href", "gone.htm"}};
+    Attrs bold{{"id", "k"}};
+    std::string out = rtfOf([&] {
+        cgBeginA(link);
+        cgBeginB(bold);
+        cgPcdata(text("x"));
+        cgEndB();
+        cgEndA();
+        cgBeginA(broken);
+        cgBeginB(bold);
+        cgPcdata(text("y"));
+        cgEndB();
+        cgEndA();
+    });
+    EXPECT_EQ(out, rtf(R"({\uldb \cf0#{\footnote intro.htm_k}{\b x}}{\v other.htm_top_of_file_label} )"
+                       R"(\cf0#{\footnote intro.htm_k}{\b y})"));
+    EXPECT_TRUE(bracesBalance(out));
+}
+
+TEST_F(Codegen, ImageWritesOnlyItsIdAndColour) {
+    Attrs withId{{"id", "pic"}, {"src", "p.gif"}, {"alt", "{x}"}};
+    Attrs bare{{"src", "p.gif"}};
+    EXPECT_EQ(rtfOf([&] {
+                  cgBeginImg(withId);
+                  cgEndImg();
+                  cgBeginImg(bare);
+                  cgEndImg();
+              }),
+              rtf(R"(\cf0#{\footnote intro.htm_pic})"));
+}
+
+}  // namespace
