@@ -294,9 +294,16 @@ void report(const ElementRule& r, bool unknown) {
         error(r.error);
 }
 
+// The deepest nesting of elements the parser follows. Every open element
+// holds a few frames of the process stack; a document nested deeper than
+// any real one ends the run with a report instead of overflowing the stack.
+constexpr int kNestingMax = 1000;
+int nesting = 0;
+
 // Runs an element rule from its row. The caller has consumed the start tag,
 // so para_ptr holds its attributes and the symbol behind it is current.
 void runRule(const ElementRule& r) {
+    if (++nesting > kNestingMax) fatalError("elements nested too deep");
     r.begin(para_ptr);
     for (;;) {
         if (symbol == r.end || symbol == r.otherEnd) {
@@ -320,6 +327,7 @@ void runRule(const ElementRule& r) {
         if (when == Moment::AfterAdvance) report(r, unknown);
     }
     r.finish();
+    --nesting;
 }
 
 // ---------------------------------------------------------------------------
