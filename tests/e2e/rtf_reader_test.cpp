@@ -235,8 +235,8 @@ TEST(RtfReader, ReadsEveryFixtureThatConverts) {
     }
 }
 
-// The demo as make demo runs it: a copy of examples/ in a scratch folder, so
-// that the script makes its demo-out/ there.
+// The demo as make demo runs it, from a copy of examples/ in a scratch
+// folder that it makes its demo-out/ in.
 TEST(RtfReader, ReadsTheDemo) {
     const std::string reader = findReader();
     if (reader.empty()) GTEST_SKIP() << "unrtf is not on PATH";
@@ -246,8 +246,8 @@ TEST(RtfReader, ReadsTheDemo) {
     const fs::path work = e2e::makeScratchDir();
     ASSERT_FALSE(work.empty()) << "no scratch directory";
     fs::copy(TOPICC_EXAMPLES, work / "examples", fs::copy_options::recursive);
-    const std::string command = "bash '" + (work / "examples" / "run-demo").string() + "' '" TOPICC_BINARY "' >'" +
-                                (work / "demo.log").string() + "' 2>&1";
+    const std::string command = "cd '" + work.string() + "' && DEMO_OUT='" + (work / "demo-out").string() +
+                                "' bash examples/run-demo '" TOPICC_BINARY "' >demo.log 2>&1";
     int ws = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << e2e::readWhole(work / "demo.log");
 
