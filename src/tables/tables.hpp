@@ -8,7 +8,12 @@
 
 // The table rule: entered behind the table's start tag.
 void table();
+// The width of an entity in width units, by the first letter of its name.
 int entitylen(std::string_view entityName);
+
+// The boundary in twips of a right edge in width units at a font size, cut
+// towards zero; 0 when it does not fit an int.
+int cellBoundary(int fontSize, float unit2Twips, int rightEdge);
 
 // Table output.
 void cgBeginTable(const int* rightEdges, int columns, ElementEntry* list);

@@ -1,0 +1,83 @@
+#include "tables/tables.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "driver/main.hpp"
+
+TEST(Tables, EntityWidthByFirstLetter) {
+    struct Case {
+        const char* name;
+        int width;
+    };
+    const Case cases[] = {
+        {"Auml", 140}, {"Ouml", 140}, {"Uuml", 140},  // capitals as wide as A
+        {"auml", 90},  {"aring", 90}, {"amp", 90},    // like a small a
+        {"ouml", 100}, {"uuml", 100}, {"lt", 100},    // everything else like a digit
+        {"szlig", 100}, {"#196", 100}, {" A", 100}, {"", 100},
+    };
+    for (const Case& c : cases) EXPECT_EQ(entitylen(c.name), c.width) << '"' << c.name << '"';
+}
+
+TEST(Tables, BoundaryScalesTheEdgeToTheFontSize) {
+    struct Case {
+        int fontSize;
+        float unit2Twips;
+        int edge;
+        int boundary;
+    };
+    const Case cases[] = {
+        {24, 1.7f, 190, 323},    // the product comes from the single-precision 1.7,
+        {24, 1.7f, 280, 476},    // which lies just above 1.7; a double 1.7 lies
+                                 // below it and would give 322.99.. for 190
+        {24, 1.7f, 1000, 1700},
+        {20, 1.7f, 1000, 1416},  // 1416.67 cut towards zero
+        {24, 2.5f, 1000, 2500},
+        {24, 1.7f, 1, 1},
+        {24, 1.7f, 0, 0},        // an empty first column: no positive boundary
+        {24, -1.7f, 1000, -1700},
+        {24, 1.7f, std::numeric_limits<int>::max(), 0},  // beyond an int
+        {24, 1e30f, 100, 0},
+        {24, -1e30f, 100, 0},
+        {24, std::numeric_limits<float>::infinity(), 100, 0},
+        {24, std::numeric_limits<float>::quiet_NaN(), 100, 0},
+        {24, std::numeric_limits<float>::infinity(), 0, 0},  // infinity times 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cellBoundary(c.fontSize, c.unit2Twips, c.edge), c.boundary)
+            << c.fontSize << " " << c.unit2Twips << " " << c.edge;
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TOPICC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOPICC_ASAN 1
+#endif
+#endif
+
+// The address sanitizer reserves more address space than the limit allows.
+#if !defined(TOPICC_ASAN)
+// The column table is taken before anything else; an address space too
+// small for it ends the run at once.
+namespace {
+void tableWithoutRoom() {
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // reports go to standard output
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    SpaltenMax = std::numeric_limits<int>::max();
+    table();
+}
+}  // namespace
+
+TEST(TablesDeathTest, NoMemoryForTheColumnTable) {
+    EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   0: Out of memory!$");
+}
+#endif
