@@ -246,11 +246,26 @@ int dosSeekEnd(DosFile* f) {
 
 int dosWrite(DosFile* f, const char* data, std::size_t n) {
     if (!f->writing) return 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (f->pos + 2 > f->cap) flushWrites(f);
-        unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c == '\n') f->buf[f->pos++] = '\r';
-        f->buf[f->pos++] = c;
+    const char* end = data + n;
+    while (data < end) {
+        // The characters up to the next newline go in as whole pieces, the
+        // newline as carriage return and newline.
+        const char* nl = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+        const char* piece = nl != nullptr ? nl : end;
+        while (data < piece) {
+            if (f->pos == f->cap) flushWrites(f);
+            std::size_t k = static_cast<std::size_t>(piece - data);
+            if (k > f->cap - f->pos) k = f->cap - f->pos;
+            std::memcpy(f->buf + f->pos, data, k);
+            f->pos += k;
+            data += k;
+        }
+        if (nl != nullptr) {
+            if (f->pos + 2 > f->cap) flushWrites(f);
+            f->buf[f->pos++] = '\r';
+            f->buf[f->pos++] = '\n';
+            ++data;
+        }
     }
     return f->failed ? 1 : 0;
 }

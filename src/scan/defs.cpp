@@ -20,7 +20,8 @@ static_assert(sizeof(kTags) / sizeof(kTags[0]) == 38, "the vocabulary has 38 tag
 
 const TagEntry* findTag(std::string_view tagName) {
     for (const TagEntry& t : kTags) {
-        if (equalsIgnoringCase(t.name, tagName)) return &t;
+        // The length test first: it settles most rows without comparing letters.
+        if (t.name.size() == tagName.size() && equalsIgnoringCase(t.name, tagName)) return &t;
     }
     return nullptr;
 }
