@@ -37,20 +37,6 @@ std::vector<std::string> fixtureNames() {
     return names;
 }
 
-// The lines of cmd; the newline that ends the last line adds no argument.
-std::vector<std::string> readArguments(const fs::path& cmd) {
-    std::vector<std::string> args;
-    if (!fs::exists(cmd)) return args;
-    std::string text = e2e::readWhole(cmd);
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) nl = text.size();
-        args.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-    return args;
-}
 
 std::string normaliseTime(const std::string& out) {
     static const std::regex figure("time in use : [0-9]+\\.[0-9][0-9] sec");
@@ -110,7 +96,7 @@ TEST_P(Fixture, Run) {
     ASSERT_FALSE(work.empty()) << "no scratch directory";
     if (fs::exists(src / "in")) fs::copy(src / "in", work, fs::copy_options::recursive);
 
-    const e2e::ProgramRun run = e2e::runProgram(work, readArguments(src / "cmd"));
+    const e2e::ProgramRun run = e2e::runProgram(work, e2e::readArguments(src / "cmd"));
     ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
     EXPECT_EQ(normaliseTime(run.out), e2e::readWhole(out / "stdout"));
     EXPECT_EQ(run.status, expectedStatus(out));

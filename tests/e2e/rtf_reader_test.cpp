@@ -172,20 +172,6 @@ void expectReadable(const std::string& reader, const fs::path& work, const std::
     }
 }
 
-// The lines of a fixture's cmd file, as the end-to-end runner reads them.
-std::vector<std::string> fixtureArguments(const fs::path& cmd) {
-    std::vector<std::string> args;
-    if (!fs::exists(cmd)) return args;
-    std::string text = e2e::readWhole(cmd);
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) nl = text.size();
-        args.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-    return args;
-}
 
 // The host file that the program reads as its input: the last argument, with
 // ".htm" when it has no extension, "\" as "/" and without a drive.
@@ -221,7 +207,7 @@ TEST(RtfReader, ReadsEveryFixtureThatConverts) {
         const fs::path work = e2e::makeScratchDir();
         ASSERT_FALSE(work.empty()) << "no scratch directory";
         if (fs::exists(fixture / "in")) fs::copy(fixture / "in", work, fs::copy_options::recursive);
-        const std::vector<std::string> args = fixtureArguments(fixture / "cmd");
+        const std::vector<std::string> args = e2e::readArguments(fixture / "cmd");
         const fs::path input = inputFile(work, args);
         const e2e::ProgramRun run = e2e::runProgram(work, args);
         if (run.exited && run.status == 0) {

@@ -156,6 +156,22 @@ inline void writeWhole(const std::filesystem::path& file, const std::string& tex
     out << text;
 }
 
+// The arguments of a fixture: the lines of its cmd file; the newline that
+// ends the last line adds no argument.
+inline std::vector<std::string> readArguments(const std::filesystem::path& cmd) {
+    std::vector<std::string> args;
+    if (!std::filesystem::exists(cmd)) return args;
+    std::string text = readWhole(cmd);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        args.push_back(text.substr(from, nl - from));
+        from = nl + 1;
+    }
+    return args;
+}
+
 // Removes a scratch directory, write-protected files included.
 inline void removeScratchDir(const std::filesystem::path& dir) {
     std::error_code ec;
