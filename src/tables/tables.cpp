@@ -187,22 +187,46 @@ void restoreStart(const SavedStart& s) {
 // Parse pass
 
 // One row of the cell rules' table.
+// The three reports of a table rule for a symbol it does not accept.
+struct RuleMessages {
+    const char* unterminated;  // fatal: the input ends inside the element
+    const char* unknown;       // warning: a tag the scanner does not know
+    const char* notAllowed;    // error: any other misplaced symbol
+};
+
+constexpr RuleMessages kTableMessages{"unterminated TABLE", "unknown element symbol in <TABLE>",
+                                      "element in <TABLE> not allowed"};
+constexpr RuleMessages kCaptionMessages{"unterminated CAPTION", "unknown element symbol in <CAPTION>",
+                                        "element in <CAPTION> not allowed"};
+constexpr RuleMessages kRowMessages{"unterminated TR", "unknown element symbol in <TR>",
+                                    "element in <TR> not allowed"};
+
+// Skips a symbol that the rule does not accept: the end of the input ends
+// the run; a warning or an error names the line of the symbol behind it.
+void reject(const RuleMessages& m) {
+    if (symbol == SYM_EOF) fatalError(m.unterminated);
+    const bool unknown = symbol == SYM_UNKNOWN;
+    advance();
+    if (unknown)
+        warning(m.unknown);
+    else
+        error(m.notAllowed);
+}
+
 struct CellRule {
     int endSymbol;                       // the cell's own end tag
     void (*begin)(ElementEntry* list);   // code generator at the start tag
     void (*end)();                       // code generator at the end
-    const char* unterminated;            // fatal: the input ends in the cell
-    const char* unknown;                 // warning: a tag the scanner does not know
-    const char* notAllowed;              // error: any other misplaced symbol
+    RuleMessages messages;
 };
 
 enum CellKind { kTh, kTd, kCellKinds };
 
 constexpr CellRule kCellRules[] = {
-    /* kTh */ {SYM_END_TH, cgBeginTh, cgEndTh, "unterminated TH", "unknown element symbol in <TH>",
-               "element in <TH> not allowed"},
-    /* kTd */ {SYM_END_TD, cgBeginTd, cgEndTd, "unterminated TD", "unknown element symbol in <TD>",
-               "element in <TD> not allowed"},
+    /* kTh */ {SYM_END_TH, cgBeginTh, cgEndTh,
+               {"unterminated TH", "unknown element symbol in <TH>", "element in <TH> not allowed"}},
+    /* kTd */ {SYM_END_TD, cgBeginTd, cgEndTd,
+               {"unterminated TD", "unknown element symbol in <TD>", "element in <TD> not allowed"}},
 };
 static_assert(std::size(kCellRules) == kCellKinds, "one rule per cell kind");
 static_assert(kCellRules[kTh].endSymbol == SYM_END_TH && kCellRules[kTd].endSymbol == SYM_END_TD,
@@ -226,14 +250,8 @@ void cell(const CellRule& rule) {
         if (endsCell(symbol)) break;
         if (isTextSymbol(symbol)) {
             text();
-        } else if (symbol == SYM_EOF) {
-            fatalError(rule.unterminated);
-        } else if (symbol == SYM_UNKNOWN) {
-            advance();
-            warning(rule.unknown);
         } else {
-            advance();
-            error(rule.notAllowed);
+            reject(rule.messages);
         }
     }
     rule.end();
@@ -260,14 +278,8 @@ void tr() {
         } else if (symbol == SYM_TD) {
             advance();
             td();
-        } else if (symbol == SYM_EOF) {
-            fatalError("unterminated TR");
-        } else if (symbol == SYM_UNKNOWN) {
-            advance();
-            warning("unknown element symbol in <TR>");
         } else {
-            advance();
-            error("element in <TR> not allowed");
+            reject(kRowMessages);
         }
     }
     cgEndTr();
@@ -285,14 +297,8 @@ void caption() {
             advance();
             cgEndCaption();
             return;
-        } else if (symbol == SYM_EOF) {
-            fatalError("unterminated CAPTION");
-        } else if (symbol == SYM_UNKNOWN) {
-            advance();
-            warning("unknown element symbol in <CAPTION>");
         } else {
-            advance();
-            error("element in <CAPTION> not allowed");
+            reject(kCaptionMessages);
         }
     }
 }
@@ -368,14 +374,8 @@ void table() {
         if (symbol == SYM_TR) {
             advance();
             tr();
-        } else if (symbol == SYM_EOF) {
-            fatalError("unterminated TABLE");
-        } else if (symbol == SYM_UNKNOWN) {
-            advance();
-            warning("unknown element symbol in <TABLE>");
         } else {
-            advance();
-            error("element in <TABLE> not allowed");
+            reject(kTableMessages);
         }
     }
     advance();
