@@ -247,6 +247,22 @@ int add(int h, char c) {
     return 0;
 }
 
+char* appendSpace(int h, unsigned* room) {
+    HandleEntry& entry = handleList[h];
+    TextPage* last = entry.last;
+    if (last->len >= last->size) {
+        TextPage* page = newPage(kPageSize);
+        if (page == nullptr) return nullptr;
+        last->next = page;
+        entry.last = page;
+        last = page;
+    }
+    *room = last->size - last->len;
+    return last->data + last->len;
+}
+
+void commitAppend(int h, unsigned n) { handleList[h].last->len += n; }
+
 int addstr(int h, std::string_view s) {
     HandleEntry& entry = handleList[h];
     TextPage* last = entry.last;
