@@ -348,6 +348,15 @@ int replace_with_out_end(int h, char c, std::string_view s) {
     return replaceAll(h, c, s, true);
 }
 
+unsigned charClasses(int h, const std::array<unsigned char, 256>& classes) {
+    unsigned found = 0;
+    for (const TextPage* page = handleList[h].first; page != nullptr; page = page->next) {
+        const unsigned char* d = reinterpret_cast<const unsigned char*>(page->data);
+        for (unsigned i = 0; i < page->len; ++i) found |= classes[d[i]];
+    }
+    return found;
+}
+
 void insert(char* dst, const char* src) {
     std::size_t n = std::strlen(src);
     std::size_t m = std::strlen(dst);

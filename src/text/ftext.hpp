@@ -3,6 +3,7 @@
 // in place replaces every occurrence of one character by a string.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "platform/dosfile.hpp"
@@ -47,6 +48,9 @@ int replace(int h, char c, std::string_view s);
 // As replace, but an occurrence that is the last character of the whole
 // text is left alone; s must not be empty.
 int replace_with_out_end(int h, char c, std::string_view s);
+// The union (bitwise or) of classes[c] over every character c of the text:
+// one pass that tells which of several characters occur at all.
+unsigned charClasses(int h, const std::array<unsigned char, 256>& classes);
 // dst becomes src followed by the former dst; dst must have room for both.
 void insert(char* dst, const char* src);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -450,6 +451,24 @@ TEST_F(TextBuffers, ReplaceWithOutEndLeavesTheLastCharacter) {
     EXPECT_EQ(replace_with_out_end(h, '\n', "\\n"), 1);
     EXPECT_EQ(textOf(h), pattern(4095) + "\\n" + "x\n");
     expectSound(h);
+}
+
+TEST_F(TextBuffers, CharClassesJoinTheClassesOfEveryPage) {
+    std::array<unsigned char, 256> classes{};
+    classes['{'] = 1;
+    classes['\n'] = 2;
+    classes[0xE9] = 4;
+    int h = create();
+    EXPECT_EQ(charClasses(h, classes), 0u);  // empty
+    addAll(h, pattern(4096));
+    EXPECT_EQ(charClasses(h, classes), 0u);
+    addAll(h, "a\xE9");  // on the second page; bytes above 127 are classed by their code
+    EXPECT_EQ(charClasses(h, classes), 4u);
+    std::string first = pattern(4096);
+    first[4095] = '{';
+    deleteText(h);
+    addAll(h, first + "\n");
+    EXPECT_EQ(charClasses(h, classes), 3u);
 }
 
 TEST(TextInsert, PutsTheSourceInFront) {
