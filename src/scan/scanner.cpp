@@ -29,6 +29,10 @@ int preFlag = 0;
 
 // What one call of nextSym works on; all of it starts empty at every call.
 struct Call {
+    // Only the texts' lengths are set: the buffers behind them are never read
+    // before they are written, and zeroing them at every call is a hot spot.
+    Call(int text, Text<80>& entity, ElementData* element) : ftext(text), fentity(entity), record(element) {}
+
     int ftext;
     Text<80>& fentity;
     ElementData* record;
@@ -350,7 +354,7 @@ int collectText(Call& k, int c) {
 
 int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     fentity.clear();
-    Call k{ftext, fentity, elementDaten, {}, {}, {}};
+    Call k(ftext, fentity, elementDaten);
     for (;;) {
         int c = lies();
         if (status == kText) c = collectText(k, c);
