@@ -1,5 +1,6 @@
 #include "codegen/codegen.hpp"
 
+#include <array>
 #include <new>
 
 #include "common/utils.hpp"
@@ -97,10 +98,45 @@ static_assert(kRunningEscapes[0].c == '\\' && kPreEscapes[0].c == '\\',
 static_assert(sizeof(kRunningEscapes) / sizeof(kRunningEscapes[0]) == 4, "four escapes in running text");
 static_assert(sizeof(kPreEscapes) / sizeof(kPreEscapes[0]) == 5, "five escapes in preformatted text");
 
+// No replacement brings in the character of a later row: so a row whose
+// character is not in the text as it came has nothing to replace, and its
+// pass can be left out without changing the result.
 template <std::size_t N>
-void escapeText(int h, const Escape (&escapes)[N]) {
-    for (const Escape& e : escapes) {
-        if (replace(h, e.c, e.rtf) < 0) fatalError("out of memory");
+constexpr bool noRowFeedsALaterOne(const Escape (&escapes)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        for (std::size_t j = i + 1; j < N; ++j) {
+            for (char c : escapes[i].rtf) {
+                if (c == escapes[j].c) return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(noRowFeedsALaterOne(kRunningEscapes) && noRowFeedsALaterOne(kPreEscapes),
+              "the passes are left out by the characters of the text as it came");
+
+// For every byte, one bit per row of the table whose character it is.
+template <std::size_t N>
+constexpr std::array<unsigned char, 256> rowBits(const Escape (&escapes)[N]) {
+    static_assert(N <= 8, "one bit per row");
+    std::array<unsigned char, 256> bits{};
+    for (std::size_t i = 0; i < N; ++i) {
+        auto& b = bits[static_cast<unsigned char>(escapes[i].c)];
+        b = static_cast<unsigned char>(b | (1u << i));
+    }
+    return bits;
+}
+constexpr std::array<unsigned char, 256> kRunningRows = rowBits(kRunningEscapes);
+constexpr std::array<unsigned char, 256> kPreRows = rowBits(kPreEscapes);
+
+// The passes run in table order; one look over the text first tells which
+// rows have a character to replace, and only those run.
+template <std::size_t N>
+void escapeText(int h, const Escape (&escapes)[N], const std::array<unsigned char, 256>& rows) {
+    const unsigned present = charClasses(h, rows);
+    for (std::size_t i = 0; i < N; ++i) {
+        if ((present & (1u << i)) == 0) continue;
+        if (replace(h, escapes[i].c, escapes[i].rtf) < 0) fatalError("out of memory");
     }
 }
 
@@ -355,7 +391,7 @@ void cgBeginTitle() {
 }
 
 void cgPcdata_in_title(int h) {
-    escapeText(h, kRunningEscapes);
+    escapeText(h, kRunningEscapes, kRunningRows);
     if (addftext(ftitle, h) != 0) fatalError("out of memory");
     deleteText(h);
 }
@@ -377,7 +413,7 @@ void cgEndTitle() {
 }
 
 void cgPcdata(int h) {
-    escapeText(h, kRunningEscapes);
+    escapeText(h, kRunningEscapes, kRunningRows);
     writePcdata(h);
 }
 
@@ -387,7 +423,7 @@ void cgEntity(std::string_view name) {
 }
 
 void cgPcdata_in_pre(int h) {
-    escapeText(h, kPreEscapes);
+    escapeText(h, kPreEscapes, kPreRows);
     writePcdata(h);
 }
 

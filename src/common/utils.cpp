@@ -47,6 +47,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) {
+    if (list == nullptr) return 0;  // most tags come without attributes
     Text<80> wanted;
     for (char c : attribute) wanted.push(lowerChar(c));
     for (ElementEntry* node = list; node != nullptr; node = node->next) {

@@ -18,10 +18,65 @@ constexpr TagEntry kTags[] = {TOPICC_TAGS(TOPICC_TAG_ROW)};
 #undef TOPICC_TAG_ROW
 static_assert(sizeof(kTags) / sizeof(kTags[0]) == 38, "the vocabulary has 38 tags");
 
-const TagEntry* findTag(std::string_view tagName) {
+constexpr std::size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
+constexpr std::size_t kLongestTag = 10;  // "blockquote"
+
+char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+constexpr bool tagsFitTheIndex() {
     for (const TagEntry& t : kTags) {
-        // The length test first: it settles most rows without comparing letters.
-        if (t.name.size() == tagName.size() && equalsIgnoringCase(t.name, tagName)) return &t;
+        if (t.name.empty() || t.name.size() > kLongestTag || !isLowerLetter(t.name[0])) return false;
+        for (char c : t.name) {
+            if (c >= 'A' && c <= 'Z') return false;
+        }
+    }
+    return true;
+}
+static_assert(tagsFitTheIndex(), "tag names are lower case, start with a letter and are at most 10 long");
+
+// The tags grouped by length and first letter: the rows of kTags in that
+// order, and for every (length, letter) the first of them and their count.
+// A lookup then compares letters only with the few names that can match.
+struct TagIndex {
+    unsigned char order[kTagCount] = {};
+    unsigned char first[kLongestTag + 1][26] = {};
+    unsigned char count[kLongestTag + 1][26] = {};
+};
+
+constexpr TagIndex makeTagIndex() {
+    TagIndex x{};
+    std::size_t n = 0;
+    for (std::size_t len = 1; len <= kLongestTag; ++len) {
+        for (std::size_t letter = 0; letter < 26; ++letter) {
+            x.first[len][letter] = static_cast<unsigned char>(n);
+            for (std::size_t i = 0; i < kTagCount; ++i) {
+                const std::string_view name = kTags[i].name;
+                if (name.size() == len && static_cast<std::size_t>(name[0] - 'a') == letter) {
+                    x.order[n++] = static_cast<unsigned char>(i);
+                    ++x.count[len][letter];
+                }
+            }
+        }
+    }
+    return x;
+}
+constexpr TagIndex kTagIndex = makeTagIndex();
+
+// The row of the tag of this name (any case), or none.
+const TagEntry* findTag(std::string_view tagName) {
+    const std::size_t len = tagName.size();
+    if (len == 0 || len > kLongestTag) return nullptr;
+    const unsigned letter = static_cast<unsigned char>(tagName[0] | 0x20) - 'a';  // A-Z folded onto a-z
+    if (letter >= 26) return nullptr;
+    const unsigned from = kTagIndex.first[len][letter];
+    const unsigned to = from + kTagIndex.count[len][letter];
+    for (unsigned j = from; j < to; ++j) {
+        const TagEntry& t = kTags[kTagIndex.order[j]];
+        std::size_t i = 1;
+        while (i < len && lowerChar(tagName[i]) == t.name[i]) ++i;
+        if (i == len) return &t;
     }
     return nullptr;
 }

@@ -29,6 +29,10 @@ int preFlag = 0;
 
 // What one call of nextSym works on; all of it starts empty at every call.
 struct Call {
+    // Only the texts' lengths are set: the buffers behind them are never read
+    // before they are written, and zeroing them at every call is a hot spot.
+    Call(int text, Text<80>& entity, ElementData* element) : ftext(text), fentity(entity), record(element) {}
+
     int ftext;
     Text<80>& fentity;
     ElementData* record;
@@ -325,13 +329,36 @@ static_assert(statesInOrder(), "the row of state n stands at index n - 1");
 
 int dispatch(Call& k, int c) { return kStates[status - 1].handler(k, c); }
 
+// The ordinary characters of the text state in one run, from c on: they go
+// straight into the free room of the buffer's last page, a page at a time,
+// instead of one handler call and one add per character. The pages come
+// out as add makes them. Gives the character that ends the run ("<", "&"
+// or the end of input), for textState.
+int collectText(Call& k, int c) {
+    while (c != '<' && c != '&' && c != kEndOfInput) {
+        unsigned room = 0;
+        char* free = appendSpace(k.ftext, &room);
+        if (free == nullptr) fatalError("out of memory");
+        unsigned n = 0;
+        do {
+            free[n++] = static_cast<char>(c);
+            c = lies();
+        } while (n < room && c != '<' && c != '&' && c != kEndOfInput);
+        commitAppend(k.ftext, n);
+        k.textCollected = true;
+    }
+    return c;
+}
+
 }  // namespace
 
 int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     fentity.clear();
-    Call k{ftext, fentity, elementDaten, {}, {}, {}};
+    Call k(ftext, fentity, elementDaten);
     for (;;) {
-        int result = dispatch(k, lies());
+        int c = lies();
+        if (status == kText) c = collectText(k, c);
+        int result = dispatch(k, c);
         if (result != kNextChar) return result;
     }
 }

@@ -247,6 +247,22 @@ int add(int h, char c) {
     return 0;
 }
 
+char* appendSpace(int h, unsigned* room) {
+    HandleEntry& entry = handleList[h];
+    TextPage* last = entry.last;
+    if (last->len >= last->size) {
+        TextPage* page = newPage(kPageSize);
+        if (page == nullptr) return nullptr;
+        last->next = page;
+        entry.last = page;
+        last = page;
+    }
+    *room = last->size - last->len;
+    return last->data + last->len;
+}
+
+void commitAppend(int h, unsigned n) { handleList[h].last->len += n; }
+
 int addstr(int h, std::string_view s) {
     HandleEntry& entry = handleList[h];
     TextPage* last = entry.last;
@@ -330,6 +346,15 @@ int replace(int h, char c, std::string_view s) { return replaceAll(h, c, s, fals
 int replace_with_out_end(int h, char c, std::string_view s) {
     if (s.empty()) return 0;  // there is no deletion rule here: nothing to do
     return replaceAll(h, c, s, true);
+}
+
+unsigned charClasses(int h, const std::array<unsigned char, 256>& classes) {
+    unsigned found = 0;
+    for (const TextPage* page = handleList[h].first; page != nullptr; page = page->next) {
+        const unsigned char* d = reinterpret_cast<const unsigned char*>(page->data);
+        for (unsigned i = 0; i < page->len; ++i) found |= classes[d[i]];
+    }
+    return found;
 }
 
 void insert(char* dst, const char* src) {

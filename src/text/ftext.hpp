@@ -3,6 +3,7 @@
 // in place replaces every occurrence of one character by a string.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "platform/dosfile.hpp"
@@ -27,6 +28,15 @@ int create();                               // 0..2; -1 none free; -2 out of mem
 int add(int h, char c);                     // 0; 1 out of memory
 int addstr(int h, std::string_view s);      // 0; 1 out of memory; 2 too long
 int addftext(int dst, int src);             // 0; 1 out of memory
+
+// Appending many characters without a call per character: appendSpace gives
+// the free room of the last page and its size, after adding a new page of
+// kPageSize when the last one is full (exactly the page add would add for
+// the next character, so call it only when at least one character follows);
+// null when memory runs out. commitAppend then takes the first n characters
+// written there (at most the size given) into the text.
+char* appendSpace(int h, unsigned* room);
+void commitAppend(int h, unsigned n);
 int writeText(DosFile* fp, int h);          // 0; 1 when a write fails
 void deleteText(int h);                     // empties; the handle stays taken
 void deleteAll(int h);                      // releases the buffer and the handle
@@ -38,6 +48,9 @@ int replace(int h, char c, std::string_view s);
 // As replace, but an occurrence that is the last character of the whole
 // text is left alone; s must not be empty.
 int replace_with_out_end(int h, char c, std::string_view s);
+// The union (bitwise or) of classes[c] over every character c of the text:
+// one pass that tells which of several characters occur at all.
+unsigned charClasses(int h, const std::array<unsigned char, 256>& classes);
 // dst becomes src followed by the former dst; dst must have room for both.
 void insert(char* dst, const char* src);
 

@@ -57,7 +57,9 @@ TEST(ElementSymbols, OnlyTheWholeNameMatches) {
         EXPECT_EQ(whichEndSymbol(name), SYM_END_TABLE);
     }
     for (std::string_view name : {""sv, "bold"sv, "b "sv, " b"sv, "h0"sv, "h7"sv, "font"sv, "center"sv,
-                                  "div"sv, "span"sv, "emcx"sv, "b\0"sv, "\tb"sv}) {
+                                  "div"sv, "span"sv, "emcx"sv, "b\0"sv, "\tb"sv,
+                                  // only A-Z fold onto a-z: bytes one bit away from a letter or digit do not
+                                  "\x02"sv, "B\x12"sv, "h\x11"sv, "\xe9m"sv, "@"sv, "`"sv, "blockquotes"sv}) {
         EXPECT_EQ(whichSymbol(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
         EXPECT_EQ(whichEndSymbol(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
     }

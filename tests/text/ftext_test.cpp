@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -136,6 +139,63 @@ TEST_F(TextBuffers, AddstrFillingThePageLeavesTheNextAddToANewPage) {
     ASSERT_EQ(addstr(h, pattern(4094)), 0);
     EXPECT_EQ(add(h, 'z'), 0);
     EXPECT_EQ(chainOf(h), (std::vector<Shape>{{4096, 4096}, {4096, 1}}));
+}
+
+// Appends through appendSpace and commitAppend in pieces of `piece`
+// characters (the last one shorter).
+void appendInPieces(int h, std::string_view s, unsigned piece) {
+    while (!s.empty()) {
+        unsigned room = 0;
+        char* free = appendSpace(h, &room);
+        ASSERT_NE(free, nullptr);
+        ASSERT_GT(room, 0u);
+        unsigned n = static_cast<unsigned>(std::min<std::size_t>({s.size(), room, piece}));
+        std::memcpy(free, s.data(), n);
+        commitAppend(h, n);
+        s.remove_prefix(n);
+    }
+}
+
+TEST_F(TextBuffers, AppendSpaceBuildsTheChainOfAdd) {
+    // From an empty buffer, from a filled page, and behind a small page
+    // that the editing added: the chain is the one add builds.
+    const std::string text = pattern(2 * 4096 + 700);
+    for (unsigned piece : {1u, 7u, 4096u, 100000u}) {
+        for (int start = 0; start < 3; ++start) {
+            int a = create();
+            int b = create();
+            for (int h : {a, b}) {
+                if (start == 1) addAll(h, pattern(4096));
+                if (start == 2) {
+                    std::string full = pattern(4096);
+                    full[5] = '{';
+                    addAll(h, full);
+                    ASSERT_EQ(replace(h, '{', "\\{"), 1);  // a 512 page ends the chain
+                }
+            }
+            addAll(a, text);
+            appendInPieces(b, text, piece);
+            EXPECT_EQ(chainOf(b), chainOf(a)) << "piece " << piece << ", start " << start;
+            EXPECT_EQ(textOf(b), textOf(a));
+            expectSound(b);
+            deleteAll(a);
+            deleteAll(b);
+        }
+    }
+}
+
+TEST_F(TextBuffers, AppendSpaceOutOfMemoryChangesNothing) {
+    int h = create();
+    addAll(h, pattern(4096));
+    failPageAllocationsAfter(0);
+    unsigned room = 99;
+    EXPECT_EQ(appendSpace(h, &room), nullptr);
+    EXPECT_EQ(chainOf(h), (std::vector<Shape>{{4096, 4096}}));
+    failPageAllocationsAfter(-1);
+    ASSERT_NE(appendSpace(h, &room), nullptr);
+    EXPECT_EQ(room, 4096u);
+    commitAppend(h, 0);
+    EXPECT_EQ(chainOf(h), (std::vector<Shape>{{4096, 4096}, {4096, 0}}));
 }
 
 TEST_F(TextBuffers, AddftextCopiesThePagesBehindTheDestination) {
@@ -391,6 +451,24 @@ TEST_F(TextBuffers, ReplaceWithOutEndLeavesTheLastCharacter) {
     EXPECT_EQ(replace_with_out_end(h, '\n', "\\n"), 1);
     EXPECT_EQ(textOf(h), pattern(4095) + "\\n" + "x\n");
     expectSound(h);
+}
+
+TEST_F(TextBuffers, CharClassesJoinTheClassesOfEveryPage) {
+    std::array<unsigned char, 256> classes{};
+    classes['{'] = 1;
+    classes['\n'] = 2;
+    classes[0xE9] = 4;
+    int h = create();
+    EXPECT_EQ(charClasses(h, classes), 0u);  // empty
+    addAll(h, pattern(4096));
+    EXPECT_EQ(charClasses(h, classes), 0u);
+    addAll(h, "a\xE9");  // on the second page; bytes above 127 are classed by their code
+    EXPECT_EQ(charClasses(h, classes), 4u);
+    std::string first = pattern(4096);
+    first[4095] = '{';
+    deleteText(h);
+    addAll(h, first + "\n");
+    EXPECT_EQ(charClasses(h, classes), 3u);
 }
 
 TEST(TextInsert, PutsTheSourceInFront) {
