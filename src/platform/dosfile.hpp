@@ -62,6 +62,36 @@ inline int dosGetc(DosFile* f) {
     return dosGetcSlow(f);
 }
 
+// What dosGetRun read besides the characters themselves.
+struct DosRunLines {
+    int newlines = 0;           // newlines among the characters
+    std::size_t afterLast = 0;  // characters behind the last newline (all when there is none)
+};
+
+// The bytes at which dosGetRun stops, and the line ends it must look at.
+enum : unsigned char {
+    kDosOrdinary = 0,  // copied as it is
+    kDosLineEnd = 1,   // carriage return or newline: text mode folds the pair
+    kDosStop = 2,      // ends the run, not read
+};
+struct DosStops {
+    unsigned char kind[256];
+};
+constexpr DosStops dosStops(unsigned char stopA, unsigned char stopB) {
+    DosStops s{};
+    s.kind[static_cast<unsigned char>('\r')] = kDosLineEnd;
+    s.kind[static_cast<unsigned char>('\n')] = kDosLineEnd;
+    s.kind[stopA] = kDosStop;
+    s.kind[stopB] = kDosStop;
+    return s;
+}
+
+// Reads characters in text mode, as dosGetc one after another would, into
+// out: at most room of them, and none from the first stop byte on. It stops
+// early where the buffered bytes run out (dosGetc goes on from there), so a
+// count below room does not mean a stop byte is next. Returns the count.
+std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& stops, DosRunLines* lines);
+
 // The current position as a byte offset; -1 when it cannot be taken.
 inline long dosTell(const DosFile* f) { return f->start + static_cast<long>(f->pos); }
 // Sets a reading stream back to a position taken by dosTell; 0 on success.

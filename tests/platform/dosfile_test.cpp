@@ -156,6 +156,57 @@ TEST(InputReader, CountsLinesAndColumns) {
     std::remove(path.c_str());
 }
 
+// liesText takes runs of characters as lies takes them one by one: the same
+// characters, the same line and column after every run, nothing from a '<'
+// or '&' on, and at most the room given, across refills and line ends.
+TEST(InputReader, RunsReadAsSingleCharacters) {
+    std::string path = tempPath("reader_runs.htm");
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 3 * kBuffer + 777; ++i) {
+        const char* const pieces[] = {"word ", "\r\n", "\r", "<b>", "&amp;", "\n", "\xe4\xff\t", "\r\r\n", "&<"};
+        bytes += pieces[(i * 7 + i / 5) % 9];
+    }
+    writeFile(path, bytes);
+
+    struct Seen {
+        int c, line, column;
+    };
+    std::vector<Seen> single;
+    openInput(path);
+    for (int c = lies(); c != -1; c = lies()) single.push_back({c, Zeile, Spalte});
+    closeInput();
+
+    openInput(path);
+    std::size_t i = 0, byRuns = 0;
+    for (unsigned round = 0; i < single.size(); ++round) {
+        char out[40];
+        unsigned room = round % 40;
+        unsigned n = liesText(out, room);
+        ASSERT_LE(n, room);
+        ASSERT_LE(i + n, single.size());
+        for (unsigned k = 0; k < n; ++k) {
+            ASSERT_EQ(static_cast<unsigned char>(out[k]), single[i + k].c) << i + k;
+            ASSERT_NE(out[k], '<');
+            ASSERT_NE(out[k], '&');
+        }
+        i += n;
+        byRuns += n;
+        if (n > 0) {
+            ASSERT_EQ(Zeile, single[i - 1].line) << i;
+            ASSERT_EQ(Spalte, single[i - 1].column) << i;
+        }
+        if (i == single.size()) break;
+        ASSERT_EQ(lies(), single[i].c) << i;
+        ASSERT_EQ(Zeile, single[i].line) << i;
+        ASSERT_EQ(Spalte, single[i].column) << i;
+        ++i;
+    }
+    EXPECT_EQ(lies(), -1);
+    EXPECT_GT(byRuns, single.size() / 2);  // the runs did take most of the characters
+    closeInput();
+    std::remove(path.c_str());
+}
+
 TEST(InputReader, SavedPositionRestoresLineAndColumn) {
     std::string path = tempPath("reader_mem.htm");
     std::string bytes = largeText(2 * kBuffer + 500);
