@@ -288,7 +288,7 @@ int dosSeekEnd(DosFile* f) {
     return 0;
 }
 
-int dosWrite(DosFile* f, const char* data, std::size_t n) {
+int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
     if (!f->writing) return 1;
     const char* end = data + n;
     while (data < end) {

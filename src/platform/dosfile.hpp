@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -99,8 +100,19 @@ int dosSeek(DosFile* f, long position);
 // Switches an update stream from reading to appending at the end of the file.
 int dosSeekEnd(DosFile* f);
 
+int dosWriteSlow(DosFile* f, const char* data, std::size_t n);
+
 // Writes n characters in text mode; 0 on success, 1 when the host refused.
-int dosWrite(DosFile* f, const char* data, std::size_t n);
+// Most pieces have no newline and fit the buffer: one search and one copy
+// here, the rest in dosWriteSlow.
+inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
+    if (f->writing && n <= f->cap - f->pos && std::memchr(data, '\n', n) == nullptr) {
+        std::memcpy(f->buf + f->pos, data, n);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteSlow(f, data, n);
+}
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
 
 // Holds an exclusive lock on the file until it is closed (several runs that

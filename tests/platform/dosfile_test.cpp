@@ -129,6 +129,29 @@ TEST(DosFile, TextModeWriting) {
     std::remove(path.c_str());
 }
 
+// Pieces of every length up to beyond the buffer, with and without
+// newlines (first, last, inside, several), the buffer filling up at every
+// offset: the file holds them in order with every newline as CR LF.
+TEST(DosFile, ManyPiecesAcrossTheBuffer) {
+    std::string path = tempPath("dosfile_pieces.txt");
+    DosFile* f = dosOpenHost(path, DosMode::Write);
+    ASSERT_NE(f, nullptr);
+    std::string expected;
+    std::string piece;
+    for (std::size_t i = 0; expected.size() < 3 * kBuffer; ++i) {
+        piece.assign(i % 97, static_cast<char>('a' + i % 26));
+        if (i % 5 == 1 && !piece.empty()) piece[0] = '\n';
+        if (i % 7 == 2) piece += '\n';
+        if (i % 11 == 3) piece.insert(piece.size() / 2, "\n\n\0");
+        if (i == 500) piece = std::string(kBuffer + 10, 'L') + "\n" + std::string(kBuffer, 'M');
+        ASSERT_EQ(dosWrite(f, piece.data(), piece.size()), 0);
+        for (char c : piece) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    ASSERT_EQ(dosClose(f), 0);
+    EXPECT_TRUE(readFile(path) == expected);
+    std::remove(path.c_str());
+}
+
 // The reader of the translation: lies counts lines and columns, and one
 // saved position brings the reader back with its counts.
 TEST(InputReader, CountsLinesAndColumns) {
