@@ -238,6 +238,12 @@ std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& s
         const unsigned char* in = buf + pos;
         char* to = out + n;
         std::size_t k = 0;
+        // Four bytes at a time while all four are ordinary, then one by one.
+        while (k + 4 <= limit &&
+               (stops.kind[in[k]] | stops.kind[in[k + 1]] | stops.kind[in[k + 2]] | stops.kind[in[k + 3]]) == 0) {
+            std::memcpy(to + k, in + k, 4);
+            k += 4;
+        }
         while (k < limit && stops.kind[in[k]] == kDosOrdinary) {
             to[k] = static_cast<char>(in[k]);
             ++k;
