@@ -220,6 +220,56 @@ int dosGetcSlow(DosFile* f) {
     return c;
 }
 
+std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& stops, DosRunLines* lines) {
+    // The stream's position and the counts stay in locals: the stores into
+    // out could otherwise stand for any of them, and each character would
+    // read them afresh.
+    const unsigned char* buf = f->buf;
+    std::size_t pos = f->pos;
+    const std::size_t end = f->end;
+    std::size_t n = 0;
+    std::size_t afterNewline = 0;  // n just behind the last newline
+    int newlines = 0;
+    // As in dosGetc, a byte is taken only while the one behind it is
+    // buffered too, so that a carriage return can see its newline.
+    while (n < room && pos + 1 < end) {
+        std::size_t limit = end - 1 - pos;
+        if (limit > room - n) limit = room - n;
+        const unsigned char* in = buf + pos;
+        char* to = out + n;
+        std::size_t k = 0;
+        // Four bytes at a time while all four are ordinary, then one by one.
+        while (k + 4 <= limit &&
+               (stops.kind[in[k]] | stops.kind[in[k + 1]] | stops.kind[in[k + 2]] | stops.kind[in[k + 3]]) == 0) {
+            std::memcpy(to + k, in + k, 4);
+            k += 4;
+        }
+        while (k < limit && stops.kind[in[k]] == kDosOrdinary) {
+            to[k] = static_cast<char>(in[k]);
+            ++k;
+        }
+        pos += k;
+        n += k;
+        if (k == limit) continue;
+        unsigned char c = buf[pos];
+        if (stops.kind[c] == kDosStop) break;
+        ++pos;
+        if (c == '\r' && buf[pos] == '\n') {
+            ++pos;
+            c = '\n';
+        }
+        out[n++] = static_cast<char>(c);
+        if (c == '\n') {
+            ++newlines;
+            afterNewline = n;
+        }
+    }
+    f->pos = pos;
+    lines->newlines = newlines;
+    lines->afterLast = n - afterNewline;
+    return n;
+}
+
 int dosSeek(DosFile* f, long position) {
     if (f->writing || position < 0) return 1;
     if (position >= f->start && position <= f->start + static_cast<long>(f->end)) {
@@ -244,7 +294,7 @@ int dosSeekEnd(DosFile* f) {
     return 0;
 }
 
-int dosWrite(DosFile* f, const char* data, std::size_t n) {
+int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
     if (!f->writing) return 1;
     const char* end = data + n;
     while (data < end) {

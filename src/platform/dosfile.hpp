@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,36 @@ inline int dosGetc(DosFile* f) {
     return dosGetcSlow(f);
 }
 
+// What dosGetRun read besides the characters themselves.
+struct DosRunLines {
+    int newlines = 0;           // newlines among the characters
+    std::size_t afterLast = 0;  // characters behind the last newline (all when there is none)
+};
+
+// The bytes at which dosGetRun stops, and the line ends it must look at.
+enum : unsigned char {
+    kDosOrdinary = 0,  // copied as it is
+    kDosLineEnd = 1,   // carriage return or newline: text mode folds the pair
+    kDosStop = 2,      // ends the run, not read
+};
+struct DosStops {
+    unsigned char kind[256];
+};
+constexpr DosStops dosStops(unsigned char stopA, unsigned char stopB) {
+    DosStops s{};
+    s.kind[static_cast<unsigned char>('\r')] = kDosLineEnd;
+    s.kind[static_cast<unsigned char>('\n')] = kDosLineEnd;
+    s.kind[stopA] = kDosStop;
+    s.kind[stopB] = kDosStop;
+    return s;
+}
+
+// Reads characters in text mode, as dosGetc one after another would, into
+// out: at most room of them, and none from the first stop byte on. It stops
+// early where the buffered bytes run out (dosGetc goes on from there), so a
+// count below room does not mean a stop byte is next. Returns the count.
+std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& stops, DosRunLines* lines);
+
 // The current position as a byte offset; -1 when it cannot be taken.
 inline long dosTell(const DosFile* f) { return f->start + static_cast<long>(f->pos); }
 // Sets a reading stream back to a position taken by dosTell; 0 on success.
@@ -69,8 +100,19 @@ int dosSeek(DosFile* f, long position);
 // Switches an update stream from reading to appending at the end of the file.
 int dosSeekEnd(DosFile* f);
 
+int dosWriteSlow(DosFile* f, const char* data, std::size_t n);
+
 // Writes n characters in text mode; 0 on success, 1 when the host refused.
-int dosWrite(DosFile* f, const char* data, std::size_t n);
+// Most pieces have no newline and fit the buffer: one search and one copy
+// here, the rest in dosWriteSlow.
+inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
+    if (f->writing && n <= f->cap - f->pos && std::memchr(data, '\n', n) == nullptr) {
+        std::memcpy(f->buf + f->pos, data, n);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteSlow(f, data, n);
+}
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
 
 // Holds an exclusive lock on the file until it is closed (several runs that

@@ -37,6 +37,22 @@ void closeOutput() {
     if (rc != 0) fileError("Outputfile not closed");
 }
 
+namespace {
+constexpr DosStops kTextStops = dosStops('<', '&');
+}  // namespace
+
+unsigned liesText(char* out, unsigned room) {
+    DosRunLines lines;
+    std::size_t n = dosGetRun(FpI, out, room, kTextStops, &lines);
+    Zeile += lines.newlines;
+    if (lines.newlines > 0) {
+        Spalte = static_cast<int>(lines.afterLast);
+    } else {
+        Spalte += static_cast<int>(n);
+    }
+    return static_cast<unsigned>(n);
+}
+
 void actPos(int* line, int* column) {
     *line = Zeile;
     *column = Spalte;

@@ -28,6 +28,12 @@ inline int lies() {
     return c;
 }
 
+// Reads ordinary characters of a text run into out, each counted as lies
+// counts it: at most room, none from the first '<' or '&' on. It may stop
+// before either (where the buffered input runs out); lies goes on from
+// there. Returns the count.
+unsigned liesText(char* out, unsigned room);
+
 void actPos(int* line, int* column);
 
 // Writes the text to the RTF file unchanged.

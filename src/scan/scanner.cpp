@@ -340,10 +340,16 @@ int collectText(Call& k, int c) {
         char* free = appendSpace(k.ftext, &room);
         if (free == nullptr) fatalError("out of memory");
         unsigned n = 0;
-        do {
-            free[n++] = static_cast<char>(c);
+        free[n++] = static_cast<char>(c);
+        // liesText takes the ordinary characters a run at a time; the one
+        // behind them comes from lies, as do the characters where the
+        // buffered input runs out.
+        for (;;) {
+            n += liesText(free + n, room - n);
             c = lies();
-        } while (n < room && c != '<' && c != '&' && c != kEndOfInput);
+            if (n >= room || c == '<' || c == '&' || c == kEndOfInput) break;
+            free[n++] = static_cast<char>(c);
+        }
         commitAppend(k.ftext, n);
         k.textCollected = true;
     }

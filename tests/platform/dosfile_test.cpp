@@ -129,6 +129,29 @@ TEST(DosFile, TextModeWriting) {
     std::remove(path.c_str());
 }
 
+// Pieces of every length up to beyond the buffer, with and without
+// newlines (first, last, inside, several), the buffer filling up at every
+// offset: the file holds them in order with every newline as CR LF.
+TEST(DosFile, ManyPiecesAcrossTheBuffer) {
+    std::string path = tempPath("dosfile_pieces.txt");
+    DosFile* f = dosOpenHost(path, DosMode::Write);
+    ASSERT_NE(f, nullptr);
+    std::string expected;
+    std::string piece;
+    for (std::size_t i = 0; expected.size() < 3 * kBuffer; ++i) {
+        piece.assign(i % 97, static_cast<char>('a' + i % 26));
+        if (i % 5 == 1 && !piece.empty()) piece[0] = '\n';
+        if (i % 7 == 2) piece += '\n';
+        if (i % 11 == 3) piece.insert(piece.size() / 2, "\n\n\0");
+        if (i == 500) piece = std::string(kBuffer + 10, 'L') + "\n" + std::string(kBuffer, 'M');
+        ASSERT_EQ(dosWrite(f, piece.data(), piece.size()), 0);
+        for (char c : piece) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    ASSERT_EQ(dosClose(f), 0);
+    EXPECT_TRUE(readFile(path) == expected);
+    std::remove(path.c_str());
+}
+
 // The reader of the translation: lies counts lines and columns, and one
 // saved position brings the reader back with its counts.
 TEST(InputReader, CountsLinesAndColumns) {
@@ -152,6 +175,57 @@ TEST(InputReader, CountsLinesAndColumns) {
     openInput(path);
     EXPECT_EQ(lies(), -1);
     EXPECT_EQ(Zeile, 1);
+    closeInput();
+    std::remove(path.c_str());
+}
+
+// liesText takes runs of characters as lies takes them one by one: the same
+// characters, the same line and column after every run, nothing from a '<'
+// or '&' on, and at most the room given, across refills and line ends.
+TEST(InputReader, RunsReadAsSingleCharacters) {
+    std::string path = tempPath("reader_runs.htm");
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 3 * kBuffer + 777; ++i) {
+        const char* const pieces[] = {"word ", "\r\n", "\r", "<b>", "&amp;", "\n", "\xe4\xff\t", "\r\r\n", "&<"};
+        bytes += pieces[(i * 7 + i / 5) % 9];
+    }
+    writeFile(path, bytes);
+
+    struct Seen {
+        int c, line, column;
+    };
+    std::vector<Seen> single;
+    openInput(path);
+    for (int c = lies(); c != -1; c = lies()) single.push_back({c, Zeile, Spalte});
+    closeInput();
+
+    openInput(path);
+    std::size_t i = 0, byRuns = 0;
+    for (unsigned round = 0; i < single.size(); ++round) {
+        char out[40];
+        unsigned room = round % 40;
+        unsigned n = liesText(out, room);
+        ASSERT_LE(n, room);
+        ASSERT_LE(i + n, single.size());
+        for (unsigned k = 0; k < n; ++k) {
+            ASSERT_EQ(static_cast<unsigned char>(out[k]), single[i + k].c) << i + k;
+            ASSERT_NE(out[k], '<');
+            ASSERT_NE(out[k], '&');
+        }
+        i += n;
+        byRuns += n;
+        if (n > 0) {
+            ASSERT_EQ(Zeile, single[i - 1].line) << i;
+            ASSERT_EQ(Spalte, single[i - 1].column) << i;
+        }
+        if (i == single.size()) break;
+        ASSERT_EQ(lies(), single[i].c) << i;
+        ASSERT_EQ(Zeile, single[i].line) << i;
+        ASSERT_EQ(Spalte, single[i].column) << i;
+        ++i;
+    }
+    EXPECT_EQ(lies(), -1);
+    EXPECT_GT(byRuns, single.size() / 2);  // the runs did take most of the characters
     closeInput();
     std::remove(path.c_str());
 }

@@ -220,6 +220,39 @@ TEST_F(Scanner, LineAndColumnAfterEachSymbol) {
     }
 }
 
+// Character data longer than a text page and the reader's buffer, with
+// CR LF, lone CR and newlines throughout and at both borders: the text
+// arrives whole and the counts after it are those of one read per character.
+TEST_F(Scanner, LongTextRunsKeepLinesAndColumns) {
+    constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+    const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
+    for (std::size_t border : {kBuffer - 2, kBuffer - 1, kBuffer}) {
+        for (const char* lineEnd : ends) {
+            SCOPED_TRACE(std::to_string(border) + " " + shown(lineEnd));
+            std::string input;
+            for (std::size_t i = 0; input.size() + 8 < border; ++i) {
+                input += static_cast<char>(i % 7 == 0 ? '\xe4' : 'a' + i % 26);
+                if (i % 53 == 52) input += lineEnd;
+            }
+            while (input.size() + std::string_view(lineEnd).size() < border) input += 'z';
+            input += lineEnd;  // across the buffer border or just before it
+            input += std::string(5000, 'q') + "\r\n\tend\r";
+            std::string expected;
+            int line = 1, column = 0;
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') continue;
+                expected += input[i];
+                ++column;
+                if (input[i] == '\n') ++line, column = 0;
+            }
+            std::string stream = scan(input + "<b>", true);
+            EXPECT_EQ(stream, "\"" + shown(expected) + "\"@" + std::to_string(line) + ":" + std::to_string(column + 1) +
+                                  " b@" + std::to_string(line) + ":" + std::to_string(column + 3) + " EOF@" +
+                                  std::to_string(line) + ":" + std::to_string(column + 4));
+        }
+    }
+}
+
 TEST_F(Scanner, EndOfInputRepeats) {
     open("text");
     EXPECT_EQ(next(), "\"text\"");
