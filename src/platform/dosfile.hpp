@@ -106,6 +106,7 @@ int dosWriteSlow(DosFile* f, const char* data, std::size_t n);
 // Most pieces have no newline and fit the buffer: one search and one copy
 // here, the rest in dosWriteSlow.
 inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
+    if (n == 0) return f->writing && !f->failed ? 0 : 1;
     if (f->writing && n <= f->cap - f->pos && std::memchr(data, '\n', n) == nullptr) {
         std::memcpy(f->buf + f->pos, data, n);
         f->pos += n;
