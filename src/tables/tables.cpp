@@ -55,6 +55,20 @@ struct Columns {
     long long sum = 0;     // the width of the open cell's text so far
 };
 
+// The three reports of a table rule for a symbol it does not accept.
+struct RuleMessages {
+    const char* unterminated;  // fatal: the input ends inside the element
+    const char* unknown;       // warning: a tag the scanner does not know
+    const char* notAllowed;    // error: any other misplaced symbol
+};
+
+constexpr RuleMessages kTableMessages{"unterminated TABLE", "unknown element symbol in <TABLE>",
+                                      "element in <TABLE> not allowed"};
+constexpr RuleMessages kCaptionMessages{"unterminated CAPTION", "unknown element symbol in <CAPTION>",
+                                        "element in <CAPTION> not allowed"};
+constexpr RuleMessages kRowMessages{"unterminated TR", "unknown element symbol in <TR>",
+                                    "element in <TR> not allowed"};
+
 // The open cell ends: the widest cell of its column wins, and an empty cell
 // sets an unseen column to 0.
 void closeCell(Columns& c) {
@@ -73,7 +87,7 @@ void openCell(Columns& c) {
 // to its end tag, and its text is dropped with the symbol after it.
 void skipCaption() {
     while (symbol != SYM_END_CAPTION) {
-        if (symbol == SYM_EOF) fatalError("unterminated CAPTION");
+        if (symbol == SYM_EOF) fatalError(kCaptionMessages.unterminated);
         scanOnly();
     }
     scanOnly();
@@ -106,7 +120,7 @@ int measureColumns(Columns& c) {
             c.sum = 0;
             break;
         case SYM_EOF:
-            fatalError("unterminated TABLE");
+            fatalError(kTableMessages.unterminated);
         case SYM_END_TABLE: {
             closeCell(c);
             deleteText(ftext);
@@ -187,19 +201,6 @@ void restoreStart(const SavedStart& s) {
 // Parse pass
 
 // One row of the cell rules' table.
-// The three reports of a table rule for a symbol it does not accept.
-struct RuleMessages {
-    const char* unterminated;  // fatal: the input ends inside the element
-    const char* unknown;       // warning: a tag the scanner does not know
-    const char* notAllowed;    // error: any other misplaced symbol
-};
-
-constexpr RuleMessages kTableMessages{"unterminated TABLE", "unknown element symbol in <TABLE>",
-                                      "element in <TABLE> not allowed"};
-constexpr RuleMessages kCaptionMessages{"unterminated CAPTION", "unknown element symbol in <CAPTION>",
-                                        "element in <CAPTION> not allowed"};
-constexpr RuleMessages kRowMessages{"unterminated TR", "unknown element symbol in <TR>",
-                                    "element in <TR> not allowed"};
 
 // Skips a symbol that the rule does not accept: the end of the input ends
 // the run; a warning or an error names the line of the symbol behind it.
