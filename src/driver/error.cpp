@@ -28,17 +28,19 @@ void report(const char* prefix, bool withLine, std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
 }
 
+// The last report of a run ends its line, as every other console line
+// does, so that whatever the shell prints next starts on a line of its own.
+[[noreturn]] void endRun(bool withLine, std::string_view message) {
+    report("Fatal Error", withLine, message);
+    std::fputc('\n', stdout);
+    std::exit(1);
+}
+
 }  // namespace
 
-void fatalError(std::string_view message) {
-    report("Fatal Error", true, message);
-    std::exit(1);
-}
+void fatalError(std::string_view message) { endRun(true, message); }
 
-void fileError(std::string_view message) {
-    report("Fatal Error", false, message);
-    std::exit(1);
-}
+void fileError(std::string_view message) { endRun(false, message); }
 
 void error(std::string_view message) {
     report("Error  ", true, message);

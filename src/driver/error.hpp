@@ -1,6 +1,7 @@
 // Diagnostics: the six report routines. Every report goes to standard
-// output, begins with a newline and ends without one. Fatal reports end the
-// process with exit status 1; errors and warnings are counted.
+// output and begins with a newline; only a fatal report, the last output of
+// its run, ends with one too. Fatal reports end the process with exit status
+// 1; errors and warnings are counted.
 #pragma once
 
 #include <string_view>

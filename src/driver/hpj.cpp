@@ -8,7 +8,7 @@
 namespace {
 
 // A line of an existing project file; a longer line matches no RTF file name.
-using ProjectLine = Text<52>;
+using ProjectLine = Text<256>;
 
 }  // namespace
 

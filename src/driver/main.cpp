@@ -1,6 +1,5 @@
 #include "driver/main.hpp"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,13 +50,13 @@ bool isHelpRequest(std::string_view arg) {
     return arg == "-?" || equalsIgnoringCase(arg, "-h") || equalsIgnoringCase(arg, "-help");
 }
 
-// The decimal number at the start of the text as strtol reads it, held at
-// the limits of an int.
-int leadingNumber(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+// The value of -a: a whole decimal number, held at the limits of an int.
+// Anything else would set a limit the user never asked for, and every table
+// of the document would then fail.
+int columnLimit(std::string_view text) {
+    WholeNumber number;
+    if (!wholeNumber(text, number)) fileError("command-line value not a number");
+    return clampToInt(number);
 }
 
 // Default output name: the file name up to its first dot, then the extension.
@@ -81,7 +80,7 @@ void processOptions(int argc, char** argv, RunNames& run) {
         const char* rest = option == '\0' ? "" : arg + 2;
         switch (option) {
             case 'a':
-                SpaltenMax = leadingNumber(rest);
+                SpaltenMax = columnLimit(rest);
                 break;
             case 'd':
                 setValue(run.definitions, rest);

@@ -135,6 +135,23 @@ DosFile* dosOpenHost(const std::string& hostName, DosMode mode) {
 
 DosFile* dosOpen(std::string_view dosName, DosMode mode) { return dosOpenHost(dosHostName(dosName), mode); }
 
+namespace {
+
+// The pattern of a temporary name beside a host file: its name and a unique
+// suffix. A name as long as the host allows is cut for the suffix, so that
+// the temporary name is one the host accepts too.
+std::string tempNameBeside(const std::string& host) {
+    constexpr std::size_t kHostNameMax = 255;  // characters of one part of a host path
+    const std::string suffix = ".XXXXXX";
+    const std::size_t slash = host.rfind('/');
+    const std::size_t partFrom = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = host;
+    if (host.size() - partFrom + suffix.size() > kHostNameMax) temp.resize(partFrom + kHostNameMax - suffix.size());
+    return temp + suffix;
+}
+
+}  // namespace
+
 DosFile* dosCreateNew(std::string_view dosName) {
     std::string host = dosHostName(dosName);
     if (host.empty() || host.find('\0') != std::string::npos) return nullptr;
@@ -142,7 +159,7 @@ DosFile* dosCreateNew(std::string_view dosName) {
     if (::lstat(host.c_str(), &st) == 0) return nullptr;
     // The text goes into a file of a unique name beside the final one; the
     // mode is the one that a plain create would give.
-    std::string temp = host + ".XXXXXX";
+    std::string temp = tempNameBeside(host);
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
     mode_t mask = ::umask(0);

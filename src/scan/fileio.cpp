@@ -1,5 +1,7 @@
 #include "scan/fileio.hpp"
 
+#include <cstring>
+
 #include "driver/error.hpp"
 
 DosFile* FpI = nullptr;
@@ -39,11 +41,27 @@ void closeOutput() {
 
 namespace {
 constexpr DosStops kTextStops = dosStops('<', '&');
+
+// The carriage returns that text mode left in a run are lone ones, and end
+// lines as lies has them end: each becomes a newline and is counted.
+void foldLoneReturns(char* out, std::size_t n, DosRunLines* lines) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out[i] == '\r') out[i] = '\n';
+        if (out[i] == '\n') {
+            ++lines->newlines;
+            lines->afterLast = n - i - 1;
+        }
+    }
+}
 }  // namespace
 
 unsigned liesText(char* out, unsigned room) {
     DosRunLines lines;
     std::size_t n = dosGetRun(FpI, out, room, kTextStops, &lines);
+    if (n > 0 && std::memchr(out, '\r', n) != nullptr) {
+        lines = DosRunLines{};
+        foldLoneReturns(out, n, &lines);
+    }
     Zeile += lines.newlines;
     if (lines.newlines > 0) {
         Spalte = static_cast<int>(lines.afterLast);

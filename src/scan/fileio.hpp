@@ -17,21 +17,25 @@ void closeInput();                           // "Inputfile not closed"
 void openOutput(std::string_view fileName);  // "Outputfile not create!"
 void closeOutput();                          // "Outputfile not closed"
 
-// Reads one character (0 to 255, or -1 at the end of the input) and counts it.
+// Reads one character (0 to 255, or -1 at the end of the input) and counts
+// it. A carriage return that text mode hands on has no newline behind it:
+// in the HTML file it ends a line as well (old Mac line ends), and comes as
+// a newline.
 inline int lies() {
     int c = dosGetc(FpI);
     ++Spalte;
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
         ++Zeile;
         Spalte = 0;
+        return '\n';
     }
     return c;
 }
 
-// Reads ordinary characters of a text run into out, each counted as lies
-// counts it: at most room, none from the first '<' or '&' on. It may stop
-// before either (where the buffered input runs out); lies goes on from
-// there. Returns the count.
+// Reads ordinary characters of a text run into out, each counted and
+// delivered as lies delivers it: at most room, none from the first '<' or
+// '&' on. It may stop before either (where the buffered input runs out);
+// lies goes on from there. Returns the count.
 unsigned liesText(char* out, unsigned room);
 
 void actPos(int* line, int* column);

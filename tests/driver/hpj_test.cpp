@@ -47,7 +47,7 @@ TEST_F(ProjectFile, UpdateAddsTheNameUnlessSomeLineEqualsIt) {
         std::string after;
         const char* what;
     };
-    const std::string long51 = std::string(47, 'r') + ".rtf";
+    const std::string longest = std::string(251, 'r') + ".rtf";  // 255, the longest file name
     const Case cases[] = {
         {kNewProject, "other.rtf", kNewProject + "\r\nother.rtf", "appended behind a newline"},
         {kNewProject + "\r\n", "other.rtf", kNewProject + "\r\nother.rtf", "final newline: directly"},
@@ -59,8 +59,8 @@ TEST_F(ProjectFile, UpdateAddsTheNameUnlessSomeLineEqualsIt) {
         {"[FILES]\r\ndocs\\page.rtf", "page.rtf", "[FILES]\r\ndocs\\page.rtf\r\npage.rtf", "so does a directory"},
         {"[FILES]\r\nx.rtf\r\n[WINDOWS]\r\nmain=1", "y.rtf", "[FILES]\r\nx.rtf\r\n[WINDOWS]\r\nmain=1\r\ny.rtf",
          "added at the very end"},
-        {long51 + "x\r\n", long51, long51 + "x\r\n" + long51, "a longer line matches nothing"},
-        {long51, long51, long51, "a line of 51 characters can match"},
+        {longest + "x\r\n", longest, longest + "x\r\n" + longest, "a longer line matches nothing"},
+        {longest, longest, longest, "a line of 255 characters can match"},
         {"page.rtf\r", "page.rtf", "page.rtf\r\r\npage.rtf", "a lone carriage return stays in the line"},
     };
     for (const Case& c : cases) {
@@ -76,13 +76,13 @@ TEST_F(ProjectFile, FailuresAreFatal) {
         return 0;
     });
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "\nFatal Error : can not create projekt file");
+    EXPECT_EQ(missing.out, "\nFatal Error : can not create projekt file\n");
     auto noDir = e2e::runInChild({}, [this] {
         create_HPJ_file(file("no/such/dir.hpj"), "page.rtf", "Manual");
         return 0;
     });
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.out, "\nFatal Error : can not create projekt file");
+    EXPECT_EQ(noDir.out, "\nFatal Error : can not create projekt file\n");
 }
 
 TEST_F(ProjectFile, WriteProtectedFileEndsTheRunAfterTheRtfFile) {
@@ -94,7 +94,7 @@ TEST_F(ProjectFile, WriteProtectedFileEndsTheRunAfterTheRtfFile) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "topicc 1.0.0\nFile for size-definitions not found. Use default sizes."
-              "\nFatal Error : found a write-protected HPJ-file");
+              "\nFatal Error : found a write-protected HPJ-file\n");
     EXPECT_TRUE(fs::exists(dir_ / "page.rtf"));
     EXPECT_EQ(e2e::readWhole(dir_ / "page.hpj"), before);
 }

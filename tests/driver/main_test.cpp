@@ -82,22 +82,22 @@ TEST(DefaultNames, CutBehindTheFirstDot) {
 }
 
 TEST(DefaultNames, NamesThatDoNotFitEndTheRun) {
-    const std::string tooLong = "Fatal Error : command-line value too long";
+    const std::string tooLong = "\nFatal Error : command-line value too long\n";
     auto completed = e2e::runInChild({}, [] {
-        FileNameText name(std::string(48, 'a'));
+        FileNameText name(std::string(252, 'a'));
         check(name);
         return 0;
     });
     EXPECT_EQ(completed.status, 1);
-    EXPECT_EQ(completed.out, "\n" + tooLong);
-    // 49 letters and ".h" fit; the project file name would need 53 characters.
+    EXPECT_EQ(completed.out, tooLong);
+    // 253 letters and ".h" fit; the project file name would need 257 characters.
     auto derived = e2e::runInChild({}, [] {
         FileNameText out;
-        creat_HPJ_Name(out, std::string(49, 'x') + ".h");
+        creat_HPJ_Name(out, std::string(253, 'x') + ".h");
         return 0;
     });
     EXPECT_EQ(derived.status, 1);
-    EXPECT_EQ(derived.out, "\n" + tooLong);
+    EXPECT_EQ(derived.out, tooLong);
 }
 
 // Runs the whole program in a child, in a scratch directory holding page.htm,
@@ -110,10 +110,10 @@ struct OptionCase {
 
 TEST(Options, SetTheGlobals) {
     const OptionCase cases[] = {
-        {{"-a", "page.htm"}, [] { return SpaltenMax == 0; }, "-a without digits"},
         {{"-a250", "page.htm"}, [] { return SpaltenMax == 250; }, "-a250"},
         {{"/a50", "page.htm"}, [] { return SpaltenMax == 50; }, "first character not examined"},
-        {{"-a 7x", "page.htm"}, [] { return SpaltenMax == 7; }, "leading blank, trailing rest"},
+        {{"-a \t7", "page.htm"}, [] { return SpaltenMax == 7; }, "leading white space"},
+        {{"-a+007", "page.htm"}, [] { return SpaltenMax == 7; }, "sign and leading zeros"},
         {{"-a-3", "page.htm"}, [] { return SpaltenMax == -3; }, "no range test"},
         {{"-a99999999999", "page.htm"}, [] { return SpaltenMax == INT_MAX; }, "saturates high"},
         {{"-a-99999999999", "page.htm"}, [] { return SpaltenMax == INT_MIN; }, "saturates low"},
@@ -161,34 +161,68 @@ TEST(Options, UnrecognisedOptionOrHelpRequestShowsTheHelpText) {
     e2e::removeScratchDir(dir);
 }
 
+// An -a value that is not a whole decimal number ends the run when the
+// option is taken, before any file is opened.
+TEST(Options, ColumnLimitThatIsNoNumberEndsTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        bool refused;  // else the help text for the unrecognised option comes first
+    };
+    const Case cases[] = {
+        {{"-a", "page.htm"}, true},
+        {{"-aabc", "page.htm"}, true},
+        {{"-a5x", "page.htm"}, true},
+        {{"-a1e9", "page.htm"}, true},
+        {{"-a7 ", "page.htm"}, true},
+        {{"-a+", "page.htm"}, true},
+        {{"-a5x", "-x", "page.htm"}, true},
+        {{"-x", "-a5x", "page.htm"}, false},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        auto run = e2e::runProgram(dir, c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        if (c.refused) {
+            EXPECT_EQ(run.out, kBanner + "\nFatal Error : command-line value not a number\n") << c.args[0];
+        } else {
+            EXPECT_EQ(run.out.rfind(kBanner + "Syntax:", 0), 0u) << run.out;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.rtf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.hpj"));
+    e2e::removeScratchDir(dir);
+}
+
 TEST(Options, ValuesLongerThanTheirFieldEndTheRun) {
     struct Case {
         std::vector<std::string> args;
         bool fits;
         const char* what;
     };
-    const std::string n51(51, 'n');
+    // File names hold what the host allows, 255 characters.
+    const std::string n255(255, 'n');
     const Case cases[] = {
-        {{"-r" + n51, "page.htm"}, true, "RTF file name of 51"},
-        {{"-r" + n51 + "n", "page.htm"}, false, "RTF file name of 52"},
-        {{"-p" + n51, "page.htm"}, true, "project file name of 51"},
-        {{"-p" + n51 + "n", "page.htm"}, false, "project file name of 52"},
-        {{"-d" + n51, "page.htm"}, true, "definition file name of 51"},
-        {{"-d" + n51 + "n", "page.htm"}, false, "definition file name of 52"},
+        {{"-r" + n255, "page.htm"}, true, "RTF file name of 255"},
+        {{"-r" + n255 + "n", "page.htm"}, false, "RTF file name of 256"},
+        {{"-p" + n255, "page.htm"}, true, "project file name of 255"},
+        {{"-p" + n255 + "n", "page.htm"}, false, "project file name of 256"},
+        {{"-d" + n255, "page.htm"}, true, "definition file name of 255"},
+        {{"-d" + n255 + "n", "page.htm"}, false, "definition file name of 256"},
         {{"-t", std::string(79, 't'), "page.htm"}, true, "title of 79"},
         {{"-t", std::string(80, 't'), "page.htm"}, false, "title of 80"},
         {{"-f", std::string(254, 'f') + "/", "page.htm"}, true, "path of 255"},
         {{"-f", std::string(255, 'f'), "page.htm"}, false, "path of 255 and its backslash"},
-        {{std::string(47, 'p') + ".htm"}, true, "input file name of 51"},
-        {{std::string(48, 'p') + ".htm"}, false, "input file name of 52"},
-        {{std::string(50, 'p')}, false, "input file name of 50 with .htm"},
+        {{std::string(251, 'p') + ".htm"}, true, "input file name of 255"},
+        {{std::string(252, 'p') + ".htm"}, false, "input file name of 256"},
+        {{std::string(254, 'p')}, false, "input file name of 254 with .htm"},
     };
     const auto dir = e2e::makeScratchDir();
     e2e::writeWhole(dir / "page.htm", kPage);
-    e2e::writeWhole(dir / (std::string(47, 'p') + ".htm"), kPage);
+    e2e::writeWhole(dir / (std::string(251, 'p') + ".htm"), kPage);
     for (const Case& c : cases) {
         auto run = e2e::runProgram(dir, c.args);
-        const std::string tooLong = "\nFatal Error : command-line value too long";
+        const std::string tooLong = "\nFatal Error : command-line value too long\n";
         if (c.fits) {
             EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
         } else {
@@ -217,7 +251,7 @@ TEST(Run, ReadsNothingOfItsOwnOutput) {
     for (const Case& c : cases) {
         auto run = e2e::runProgram(dir, c.args);
         EXPECT_EQ(run.status, 1) << c.message;
-        const std::string tail = std::string("\nFatal Error : ") + c.message;
+        const std::string tail = std::string("\nFatal Error : ") + c.message + "\n";
         EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail) << run.out;
         EXPECT_EQ(e2e::readWhole(dir / "page.htm"), kPage);
         EXPECT_FALSE(std::filesystem::exists(dir / "new.x"));

@@ -427,6 +427,15 @@ TEST_F(DosHost, CreateNewAppearsWholeOrNotAtAll) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
     EXPECT_EQ(dosCreateNew(file("no/such/p.hpj")), nullptr);
+
+    // A name as long as the host allows: the temporary name beside it is cut to fit.
+    const std::string longest = std::string(251, 'p') + ".hpj";
+    f = dosCreateNew(file(longest));
+    ASSERT_NE(f, nullptr);
+    dosWrite(f, "x");
+    EXPECT_EQ(dosClose(f), 0);
+    EXPECT_EQ(e2e::readWhole(file(longest)), "x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
 }
 
 TEST_F(DosHost, FatalExitLeavesWrittenOutputOnDisk) {

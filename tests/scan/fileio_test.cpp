@@ -16,13 +16,13 @@ TEST(SourceFiles, FileFaultsAreFatal) {
     };
     const Case cases[] = {
         {[](const std::filesystem::path& d) { openInput((d / "missing.htm").string()); },
-         "\nFatal Error : Inputfile not found!"},
+         "\nFatal Error : Inputfile not found!\n"},
         {[](const std::filesystem::path& d) { openInput(d.string()); },  // a directory
-         "\nFatal Error : Inputfile not found!"},
+         "\nFatal Error : Inputfile not found!\n"},
         {[](const std::filesystem::path& d) { openOutput((d / "no" / "out.rtf").string()); },
-         "\nFatal Error : Outputfile not create!"},
+         "\nFatal Error : Outputfile not create!\n"},
         {[](const std::filesystem::path&) { filePos2Mem(); },  // no input open: line 0
-         "\nFatal Error line   0: corrupted input-file!"},
+         "\nFatal Error line   0: corrupted input-file!\n"},
     };
     const auto dir = e2e::makeScratchDir();
     for (const Case& c : cases) {
