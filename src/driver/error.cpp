@@ -32,12 +32,12 @@ void report(const char* prefix, bool withLine, std::string_view message) {
 
 void fatalError(std::string_view message) {
     report("Fatal Error", true, message);
-    std::exit(1);
+    std::exit(consoleStatus(1));
 }
 
 void fileError(std::string_view message) {
     report("Fatal Error", false, message);
-    std::exit(1);
+    std::exit(consoleStatus(1));
 }
 
 void error(std::string_view message) {
@@ -56,6 +56,12 @@ void derror(std::string_view message) {
 }
 
 void dwarning(std::string_view message) { report("Warning", false, message); }
+
+int consoleStatus(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fputs("Fatal Error : can not write to the console\n", stderr);
+    return 1;
+}
 
 void value_of_WarningsErrors(unsigned* w, unsigned* e) {
     *w = warnings;

@@ -48,26 +48,50 @@ TEST_F(ProjectFile, UpdateAddsTheNameUnlessSomeLineEqualsIt) {
         const char* what;
     };
     const std::string long51 = std::string(47, 'r') + ".rtf";
+    const std::string listed = "listed";  // after: the file stays as it was
     const Case cases[] = {
+        // [FILES] last, as in every file this program makes: as before.
         {kNewProject, "other.rtf", kNewProject + "\r\nother.rtf", "appended behind a newline"},
         {kNewProject + "\r\n", "other.rtf", kNewProject + "\r\nother.rtf", "final newline: directly"},
-        {"", "page.rtf", "page.rtf", "empty file"},
-        {kNewProject, "PAGE.RTF", kNewProject, "listed in other case"},
-        {"page.rtf\r\n[FILES]\r\n", "Page.Rtf", "page.rtf\r\n[FILES]\r\n", "listed in any section"},
-        {"a\npage.rtf\nb", "page.rtf", "a\npage.rtf\nb", "a bare newline ends a line too"},
-        {"[FILES]\r\n page.rtf", "page.rtf", "[FILES]\r\n page.rtf\r\npage.rtf", "a blank makes it another line"},
-        {"[FILES]\r\ndocs\\page.rtf", "page.rtf", "[FILES]\r\ndocs\\page.rtf\r\npage.rtf", "so does a directory"},
-        {"[FILES]\r\nx.rtf\r\n[WINDOWS]\r\nmain=1", "y.rtf", "[FILES]\r\nx.rtf\r\n[WINDOWS]\r\nmain=1\r\ny.rtf",
-         "added at the very end"},
-        {long51 + "x\r\n", long51, long51 + "x\r\n" + long51, "a longer line matches nothing"},
-        {long51, long51, long51, "a line of 51 characters can match"},
-        {"page.rtf\r", "page.rtf", "page.rtf\r\r\npage.rtf", "a lone carriage return stays in the line"},
+        {kNewProject + "\r\n\r\n", "other.rtf", kNewProject + "\r\n\r\nother.rtf", "behind empty lines at the end"},
+        {"[FILES]\r\nx.rtf\r", "y.rtf", "[FILES]\r\nx.rtf\r\r\ny.rtf", "a lone carriage return stays in the file"},
+        // Listed: a line names the file.
+        {kNewProject, "PAGE.RTF", listed, "in other case"},
+        {"page.rtf\r\n[FILES]\r\n", "Page.Rtf", listed, "in any section"},
+        {"a\npage.rtf\nb", "page.rtf", listed, "a bare newline ends a line too"},
+        {"[FILES]\r\n  page.rtf \r \r\n", "page.rtf", listed, "blanks and carriage returns around it"},
+        {"[FILES]\r\n" + std::string(300, ' ') + "page.rtf", "page.rtf", listed, "however many blanks"},
+        {"[FILES]\r\n .\\page.rtf", "page.rtf", listed, "behind one .\\"},
+        {"[FILES]\r\npage.rtf", " .\\Page.rtf", listed, "the name taken the same way"},
+        {"page.rtf\r", "page.rtf", listed, "a final carriage return"},
+        {long51, long51, listed, "a line as long as the name"},
+        // Not listed: another name.
+        {"[FILES]\r\n.\\.\\page.rtf", "page.rtf", "[FILES]\r\n.\\.\\page.rtf\r\npage.rtf", "only one .\\ goes"},
+        {"[FILES]\r\n\tpage.rtf", "page.rtf", "[FILES]\r\n\tpage.rtf\r\npage.rtf", "a tab is no blank"},
+        {"[FILES]\r\ndocs\\page.rtf", "page.rtf", "[FILES]\r\ndocs\\page.rtf\r\npage.rtf", "a directory in front"},
+        {"[FILES]\r\n" + long51 + "x", long51, "[FILES]\r\n" + long51 + "x\r\n" + long51, "a longer line"},
+        // A section behind [FILES]: the name goes in front of its header.
+        {"[FILES]\r\nx.rtf\r\n[WINDOWS]\r\nmain=1", "y.rtf", "[FILES]\r\nx.rtf\r\ny.rtf\r\n[WINDOWS]\r\nmain=1",
+         "in front of the next header"},
+        {" [files]\r\nx.rtf\r\n\r\n  [MAP]\r\n[BITMAPS]\r\n", "y.rtf", " [files]\r\nx.rtf\r\n\r\ny.rtf\r\n  [MAP]\r\n[BITMAPS]\r\n",
+         "behind empty lines; headers indented, in any case"},
+        {"[FILES]\r\na.rtf\r\n[MAP]\r\n[Files]\r\nb.rtf\r\n[WINDOWS]\r\n", "c.rtf",
+         "[FILES]\r\na.rtf\r\n[MAP]\r\n[Files]\r\nb.rtf\r\nc.rtf\r\n[WINDOWS]\r\n", "the last [FILES] counts"},
+        {"[FILES]\r\na.rtf\r\n[MAP]\r\n[FILES]", "c.rtf", "[FILES]\r\na.rtf\r\n[MAP]\r\n[FILES]\r\nc.rtf",
+         "the last [FILES] is the last section"},
+        {"[FILES]\nx.rtf\n[MAP]\nA=1", "y.rtf", "[FILES]\nx.rtf\ny.rtf\r\n[MAP]\nA=1", "the other bytes kept as they stand"},
+        {"[FILES]\r\nx.rtf\r\n;[MAP]\r\n", "y.rtf", "[FILES]\r\nx.rtf\r\n;[MAP]\r\ny.rtf", "a comment is no header"},
+        // No [FILES]: the section and the name at the end.
+        {"", "page.rtf", "[FILES]\r\npage.rtf", "an empty file"},
+        {"[options]\r\nX=1", "page.rtf", "[options]\r\nX=1\r\n[FILES]\r\npage.rtf", "behind a newline"},
+        {"[options]\r\n[FILE]\r\n", "page.rtf", "[options]\r\n[FILE]\r\n[FILES]\r\npage.rtf", "directly"},
     };
     for (const Case& c : cases) {
         e2e::writeWhole(file("p.hpj"), c.before);
         insert_in_HPJ_file(file("p.hpj"), c.rtf);
-        EXPECT_EQ(e2e::readWhole(file("p.hpj")), c.after) << c.what;
+        EXPECT_EQ(e2e::readWhole(file("p.hpj")), c.after == listed ? c.before : c.after) << c.what;
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProjectFile, FailuresAreFatal) {
