@@ -52,11 +52,11 @@ void installExitHandler() {
     }
 }
 
-void forgetWriter(DosFile* f) {
-    auto& w = openWriters();
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] == f) {
-            w.erase(w.begin() + static_cast<long>(i));
+template <typename T>
+void forget(std::vector<T*>& list, T* item) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == item) {
+            list.erase(list.begin() + static_cast<long>(i));
             return;
         }
     }
@@ -276,7 +276,7 @@ int dosClose(DosFile* f) {
     if (f == nullptr) return 1;
     if (f->writing) {
         flushWrites(f);
-        forgetWriter(f);
+        forget(openWriters(), f);
     }
     int rc = f->failed ? 1 : 0;
     if (::close(f->fd) != 0) rc = 1;
@@ -463,13 +463,7 @@ int dosLockName(std::string_view dosName, DosNameLock* lock) {
 
 void dosUnlockName(DosNameLock* lock) {
     if (lock->fd < 0) return;
-    auto& locks = heldLocks();
-    for (std::size_t i = 0; i < locks.size(); ++i) {
-        if (locks[i] == lock) {
-            locks.erase(locks.begin() + static_cast<long>(i));
-            break;
-        }
-    }
+    forget(heldLocks(), lock);
     ::unlink(lock->lockName.c_str());
     ::close(lock->fd);
     lock->fd = -1;

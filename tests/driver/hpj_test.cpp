@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,11 +131,17 @@ TEST_F(ProjectFile, WriteProtectedFileEndsTheRunAfterTheRtfFile) {
 }
 
 // Runs of a parallel build that share one project file: every RTF file is
-// listed exactly once, below one header, however the runs interleave.
+// listed exactly once, below one header, however the runs interleave; also
+// where the file system has no hard links (FAT, exFAT, many network shares)
+// and no rename that replaces nothing. There the writes of the project file
+// are slowed, so that the runs overlap while one of them writes it.
 TEST_F(ProjectFile, RunsAtOnceLoseAndDuplicateNoLine) {
     constexpr int kPages = 16;
     constexpr int kRounds = 4;
-    for (int round = 0; round < kRounds; ++round) {
+    const e2e::RunSetup hosts[] = {
+        {}, e2e::withFaults({{"TOPICC_FAULT_NO_LINKS", "1"}, {"TOPICC_FAULT_SLOW_WRITE", "shared.hpj"}})};
+    for (int round = 0; round < 2 * kRounds; ++round) {
+        const e2e::RunSetup& host = hosts[round % 2];
         const fs::path work = dir_ / ("round" + std::to_string(round));
         fs::create_directory(work);
         for (int i = 0; i < kPages; ++i) e2e::writeWhole(work / ("p" + std::to_string(i) + ".htm"), kPage);
@@ -138,7 +151,7 @@ TEST_F(ProjectFile, RunsAtOnceLoseAndDuplicateNoLine) {
         for (int copy = 0; copy < 2; ++copy) {
             for (int i = 0; i < kPages; ++i) {
                 const std::vector<std::string> args = {"-pshared.hpj", "p" + std::to_string(i) + ".htm"};
-                runs.push_back(e2e::startProgram(work, args, nullptr, gate));
+                runs.push_back(e2e::startProgram(work, args, nullptr, gate, &host));
             }
         }
         ::close(gate[1]);
@@ -154,7 +167,7 @@ TEST_F(ProjectFile, RunsAtOnceLoseAndDuplicateNoLine) {
             lines.push_back(text.substr(from, end - from));
             from = end + 2;
         }
-        ASSERT_EQ(lines.size(), 5u + kPages) << text;
+        ASSERT_EQ(lines.size(), 5u + kPages) << "round " << round << ":\n" << text;
         EXPECT_EQ(lines[0], "[options]");
         EXPECT_EQ(lines[4], "[FILES]");
         for (int i = 0; i < kPages; ++i) {
@@ -163,6 +176,120 @@ TEST_F(ProjectFile, RunsAtOnceLoseAndDuplicateNoLine) {
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2 * kPages + 1);
     }
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A run killed just before it puts the project file in place leaves the
+// file as it was, with or without hard links; the next run lists its RTF
+// file and removes what the killed one left behind.
+TEST_F(ProjectFile, AKilledRunLeavesTheProjectFileAsItWas) {
+    e2e::writeWhole(dir_ / "page.htm", kPage);
+    e2e::writeWhole(dir_ / "other.htm", kPage);
+    for (const char* links : {"", "1"}) {
+        for (bool existing : {false, true}) {
+            fs::remove(dir_ / "page.hpj");
+            if (existing) e2e::writeWhole(dir_ / "page.hpj", kNewProject);
+            auto killed = e2e::runProgram(
+                dir_, {"-ppage.hpj", "other.htm"},
+                e2e::withFaults({{"TOPICC_FAULT_KILL_AT_RENAME", "1"}, {"TOPICC_FAULT_NO_LINKS", links}}));
+            ASSERT_FALSE(killed.exited);
+            EXPECT_EQ(killed.status, SIGKILL);
+            EXPECT_EQ(fs::exists(dir_ / "page.hpj"), existing);
+            if (existing) {
+                EXPECT_EQ(e2e::readWhole(dir_ / "page.hpj"), kNewProject);
+            }
+            const std::set<std::string> left = namesIn(dir_);
+            EXPECT_EQ(left.count("page.hpj.topicc-lock"), 1u);  // and a temporary file beside it
+            EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                                    [](const std::string& n) { return n.rfind("page.hpj.topicc-", 0) == 0; }),
+                      2);
+
+            auto next = e2e::runProgram(dir_, {"page.htm"});
+            EXPECT_EQ(next.status, 0) << next.out;
+            EXPECT_EQ(e2e::readWhole(dir_ / "page.hpj"), kNewProject);
+            EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"page.htm", "other.htm", "page.rtf", "other.rtf", "page.hpj"}));
+        }
+    }
+}
+
+// A disk that fills while the project file is written: the file stays as it
+// was (or does not appear), and nothing else is left on the disk; a run once
+// there is room again lists the RTF file.
+class FullDisk : public ProjectFile {
+protected:
+    void SetUp() override {
+        ProjectFile::SetUp();
+        disk_ = dir_ / "disk";
+        fs::create_directory(disk_);
+        e2e::writeWhole(dir_ / "page.htm", kPage);
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
+        ProjectFile::TearDown();
+    }
+
+    // Runs for page.htm with the project file on the disk (new, or listing
+    // other.rtf), once while the disk is full and once with room on it. A
+    // mounted disk is filled by a file of its own.
+    void check(const e2e::RunSetup& full) {
+        // The existing file ends 6 bytes before the end of a 4 KiB page, so
+        // that a part of an appended line would still fit the disk.
+        const std::string head = "[options]\r\nTITLE=Manual\r\n;";
+        const std::string tail = "\r\n[FILES]\r\nother.rtf";
+        const std::string before = head + std::string(4096 - 6 - head.size() - tail.size(), '-') + tail;
+        for (bool existing : {true, false}) {
+            fs::remove(disk_ / "page.hpj");
+            if (existing) e2e::writeWhole(disk_ / "page.hpj", before);
+            if (mounted_) fillUp();
+            const std::set<std::string> onDisk = namesIn(disk_);
+            auto run = e2e::runProgram(dir_, {"-pdisk/page.hpj", "page.htm"}, full);
+            EXPECT_EQ(run.status, 1) << run.err;
+            const std::string message = "\nFatal Error : can not close projekt file";
+            EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), message.size())), message) << run.out;
+            if (existing) {
+                EXPECT_EQ(e2e::readWhole(disk_ / "page.hpj"), before);
+            }
+            EXPECT_EQ(namesIn(disk_), onDisk);
+
+            fs::remove(disk_ / "filler");
+            auto again = e2e::runProgram(dir_, {"-pdisk/page.hpj", "page.htm"});
+            EXPECT_EQ(again.status, 0) << again.out;
+            EXPECT_EQ(e2e::readWhole(disk_ / "page.hpj"),
+                      existing ? before + "\r\npage.rtf"
+                               : "[options]\r\nCOMPRESS=TRUE\r\nREPORT=ON\r\nTITLE=Manual\r\n[FILES]\r\npage.rtf");
+        }
+    }
+
+    void fillUp() {
+        int fd = ::open((disk_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string chunk(4096, 'f');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+    fs::path disk_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDisk, OnAFileSystemThatFillsUp) {
+    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "no small tmpfs can be mounted here (" << std::strerror(errno)
+                     << "); FullDisk.WhereTheWritesFail makes the fault with the fault shim";
+    }
+    mounted_ = true;
+    check({});
+}
+
+TEST_F(FullDisk, WhereTheWritesFail) {
+    // Room for a part of the line that an update in place would append.
+    check(e2e::withFaults({{"TOPICC_FAULT_FULL", disk_.string()}, {"TOPICC_FAULT_FULL_ROOM", "6"}}));
 }
 
 }  // namespace
