@@ -33,7 +33,7 @@ void report(const char* prefix, bool withLine, std::string_view message) {
 [[noreturn]] void endRun(bool withLine, std::string_view message) {
     report("Fatal Error", withLine, message);
     std::fputc('\n', stdout);
-    std::exit(1);
+    std::exit(consoleStatus(1));
 }
 
 }  // namespace
@@ -58,6 +58,12 @@ void derror(std::string_view message) {
 }
 
 void dwarning(std::string_view message) { report("Warning", false, message); }
+
+int consoleStatus(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fputs("Fatal Error : can not write to the console\n", stderr);
+    return 1;
+}
 
 void value_of_WarningsErrors(unsigned* w, unsigned* e) {
     *w = warnings;

@@ -13,6 +13,11 @@ void warning(std::string_view message);                  // counted, with the li
 void derror(std::string_view message);                   // counted, without a line
 void dwarning(std::string_view message);                 // not counted, without a line
 
+// The exit status of a run that would end with status: 1 instead when
+// standard output could not be written (any write so far, or the flush of
+// what is buffered), with a line of its own on standard error saying so.
+int consoleStatus(int status);
+
 // Stores the warning count into the first and the error count into the second.
 void value_of_WarningsErrors(unsigned* warnings, unsigned* errors);
 

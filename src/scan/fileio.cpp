@@ -1,6 +1,7 @@
 #include "scan/fileio.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "driver/error.hpp"
 
@@ -13,9 +14,22 @@ namespace {
 long FMem = 0;
 int tempZeile = 0;
 int tempSpalte = 0;
+std::string inputName;  // for the read error
 }  // namespace
 
+void refuseSpecialFile(std::string_view fileName) {
+    if (dosExists(fileName) && !dosIsRegular(fileName)) fileError(std::string(fileName) + " is not a regular file");
+}
+
+void readError(std::string_view fileName) { fileError("read error on " + std::string(fileName)); }
+
+void inputEnded() {
+    if (FpI->readFailed) readError(inputName);
+}
+
 void openInput(std::string_view fileName) {
+    refuseSpecialFile(fileName);
+    inputName.assign(fileName);
     FpI = dosOpen(fileName, DosMode::Read);
     if (FpI == nullptr) fileError("Inputfile not found!");
     Zeile = 1;

@@ -12,10 +12,20 @@ extern DosFile* FpO;  // the RTF output, from openOutput to closeOutput
 extern int Zeile;     // current input line, counted from 1 (0 before openInput)
 extern int Spalte;    // characters read since the last newline
 
-void openInput(std::string_view fileName);   // "Inputfile not found!"
+// Ends the run with "<file> is not a regular file" when a file of the name
+// exists and is no regular file (a directory, a device, a named pipe); the
+// files that the run reads are refused so before they are opened.
+void refuseSpecialFile(std::string_view fileName);
+// Ends the run with "read error on <file>".
+[[noreturn]] void readError(std::string_view fileName);
+
+void openInput(std::string_view fileName);   // "Inputfile not found!", or refuseSpecialFile
 void closeInput();                           // "Inputfile not closed"
 void openOutput(std::string_view fileName);  // "Outputfile not create!"
 void closeOutput();                          // "Outputfile not closed"
+
+// The input has ended: a failed read ends the run with readError.
+void inputEnded();
 
 // Reads one character (0 to 255, or -1 at the end of the input) and counts
 // it. A carriage return that text mode hands on has no newline behind it:
@@ -23,6 +33,7 @@ void closeOutput();                          // "Outputfile not closed"
 // a newline.
 inline int lies() {
     int c = dosGetc(FpI);
+    if (c < 0) inputEnded();
     ++Spalte;
     if (c == '\n' || c == '\r') {
         ++Zeile;
