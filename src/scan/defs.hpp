@@ -78,6 +78,9 @@ struct ElementEntry {
 // The scanner's record of the last tag delivered.
 struct ElementData {
     int symbol = SYM_EOF;
+    // White space stood behind the tag and was skipped: what is written
+    // behind a link or coloured text stands for it.
+    bool spaceBehind = false;
     ElementEntry* list = nullptr;
 };
 
