@@ -1,22 +1,32 @@
 // Benchmark document generator: writes one large HTML document that stays
 // inside the vocabulary that topicc converts without a report, with CR LF
-// line ends. The output depends only on the requested size, so every run of
-// the benchmark converts the same bytes.
+// line ends. The output depends only on the requested kind and size, so
+// every run of the benchmark converts the same bytes.
 //
-//   topicc_bench_gen SIZE FILE     SIZE in bytes, or with the suffix K or M
-//                                  (KiB, MiB); the document ends at the first
-//                                  section boundary at or past SIZE.
+//   topicc_bench_gen [-l] SIZE FILE   SIZE in bytes, or with the suffix K or M
+//                                     (KiB, MiB); the document ends at the
+//                                     first section boundary at or past SIZE.
 //
-// The document is one title, then numbered sections. Every section has a
-// heading with an anchor name and paragraphs with character formatting,
-// entities and links to earlier anchors; the sections take turns at holding
-// nested bulleted and numbered lists, definition lists, block quotes,
-// preformatted blocks with tabs, rules and tables with captions.
+// The manual (the default) is one title, then numbered sections. Every
+// section has a heading with an anchor name and paragraphs with character
+// formatting, entities and links to earlier anchors; the sections take turns
+// at holding nested bulleted and numbered lists, definition lists, block
+// quotes, preformatted blocks with tabs, rules and tables with captions.
+//
+// With -l the document is mostly links: every section is a heading with an
+// anchor name, a paragraph and a list in which most pieces are links, to the
+// anchors of this document, to other files of the help project and to
+// anchors in them. The files that the links name are written beside FILE,
+// so that every link resolves: topic00.htm to topic63.htm, sub/page00.htm to
+// sub/page15.htm and chapter00.html to chapter07.html (a long extension that
+// a link names by its long form, found under its short one).
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -313,6 +323,111 @@ void section(long long n) {
     }
 }
 
+// The files beside the document that the links of the links document name.
+constexpr int kTopicFiles = 64;    // topicNN.htm
+constexpr int kPageFiles = 16;     // sub/pageNN.htm
+constexpr int kChapterFiles = 8;   // chapterNN.html
+
+std::string twoDigits(int n) {
+    char digits[3] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10), '\0'};
+    return digits;
+}
+
+// The target of one link of the links document: mostly files of the
+// project, some with an anchor, and anchors of this document.
+std::string linkTarget(long long section) {
+    int kind = pick(20);
+    std::string anchor = "#s" + std::to_string(pick(100));
+    if (kind < 6) return "topic" + twoDigits(pick(kTopicFiles)) + ".htm";
+    if (kind < 10) return "topic" + twoDigits(pick(kTopicFiles)) + ".htm" + anchor;
+    if (kind < 14) return "#s" + std::to_string(nextRandom() % static_cast<std::uint32_t>(section + 1));
+    if (kind < 16) return "sub/page" + twoDigits(pick(kPageFiles)) + ".htm";
+    if (kind == 16) return "sub/page" + twoDigits(pick(kPageFiles)) + ".htm" + anchor;
+    if (kind == 17) return "chapter" + twoDigits(pick(kChapterFiles)) + ".html#intro";
+    if (kind == 18) return "./topic" + twoDigits(pick(kTopicFiles)) + ".htm";
+    return "sub/./page" + twoDigits(pick(kPageFiles)) + ".htm" + anchor;
+}
+
+void linkTo(long long section) {
+    put("<a href=\"");
+    put(linkTarget(section));
+    put("\">");
+    words(1 + pick(3));
+    put("</a>");
+}
+
+// A line of pieces of which most are links.
+void linkLine(long long section, int pieces) {
+    for (int p = 0; p < pieces; ++p) {
+        if (p > 0) out += ' ';
+        int kind = pick(10);
+        if (kind < 7) {
+            linkTo(section);
+        } else if (kind < 9) {
+            words(1 + pick(2));
+        } else {
+            formatted();
+        }
+    }
+}
+
+void linkSection(long long n) {
+    heading(2, n, true);
+    put("<p>");
+    int lines = 2 + pick(3);
+    for (int l = 0; l < lines; ++l) {
+        linkLine(n, 4 + pick(4));
+        out += l + 1 < lines ? "," : ".";
+        lineEnd();
+    }
+    put("</p>");
+    lineEnd();
+    put("<ul>");
+    lineEnd();
+    int items = 4 + pick(5);
+    for (int i = 0; i < items; ++i) {
+        put("<li>");
+        linkLine(n, 1 + pick(3));
+        lineEnd();
+    }
+    put("</ul>");
+    lineEnd();
+}
+
+// Writes one small document that the links document links to.
+bool writeTarget(const std::string& file, const std::string& title) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) {
+        std::perror(file.c_str());
+        return false;
+    }
+    std::string text = "<html>\r\n<head>\r\n<title>" + title + "</title>\r\n</head>\r\n<body>\r\n<h1><a name=intro>" +
+                       title + "</a></h1>\r\n<p>A target of the links document.</p>\r\n</body>\r\n</html>\r\n";
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::perror(file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The files that linkTarget names, in the directory of the document.
+bool writeTargets(const std::string& document) {
+    std::size_t slash = document.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : document.substr(0, slash + 1);
+    bool ok = true;
+    for (int i = 0; i < kTopicFiles && ok; ++i) ok = writeTarget(dir + "topic" + twoDigits(i) + ".htm", "Topic " + twoDigits(i));
+    if (ok && ::mkdir((dir + "sub").c_str(), 0777) != 0 && errno != EEXIST) {
+        std::perror((dir + "sub").c_str());
+        return false;
+    }
+    for (int i = 0; i < kPageFiles && ok; ++i) ok = writeTarget(dir + "sub/page" + twoDigits(i) + ".htm", "Page " + twoDigits(i));
+    for (int i = 0; i < kChapterFiles && ok; ++i) {
+        ok = writeTarget(dir + "chapter" + twoDigits(i) + ".html", "Chapter " + twoDigits(i));
+    }
+    return ok;
+}
+
 long long parseSize(const char* s) {
     char* end = nullptr;
     long long n = std::strtoll(s, &end, 10);
@@ -330,14 +445,18 @@ long long parseSize(const char* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long size = argc == 3 ? parseSize(argv[1]) : -1;
+    bool links = argc == 4 && std::strcmp(argv[1], "-l") == 0;
+    int arg = links ? 2 : 1;
+    long long size = argc == arg + 2 ? parseSize(argv[arg]) : -1;
     if (size < 0) {
-        std::fprintf(stderr, "usage: %s SIZE[K|M] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-l] SIZE[K|M] FILE\n", argv[0]);
         return 2;
     }
-    file = std::fopen(argv[2], "wb");
+    const char* document = argv[arg + 1];
+    if (links && !writeTargets(document)) return 1;
+    file = std::fopen(document, "wb");
     if (file == nullptr) {
-        std::perror(argv[2]);
+        std::perror(document);
         return 1;
     }
 
@@ -345,7 +464,7 @@ int main(int argc, char** argv) {
     lineEnd();
     put("<head>");
     lineEnd();
-    put("<title>Benchmark manual &auml; ");
+    put(links ? "<title>Benchmark links &auml; " : "<title>Benchmark manual &auml; ");
     putNumber(size);
     put(" bytes</title>");
     lineEnd();
@@ -353,18 +472,22 @@ int main(int argc, char** argv) {
     lineEnd();
     put("<body>");
     lineEnd();
-    put("<h1>Benchmark manual</h1>");
+    put(links ? "<h1>Benchmark links</h1>" : "<h1>Benchmark manual</h1>");
     lineEnd();
 
     const std::string closing = "</body>\r\n</html>\r\n";
     for (long long n = 0; written + static_cast<long long>(out.size() + closing.size()) < size; ++n) {
-        section(n);
+        if (links) {
+            linkSection(n);
+        } else {
+            section(n);
+        }
         flushOut();
     }
     put(closing);
 
     if (std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {
-        std::perror(argv[2]);
+        std::perror(document);
         return 1;
     }
     return 0;
