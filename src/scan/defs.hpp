@@ -75,10 +75,14 @@ struct ElementEntry {
     ElementEntry* next = nullptr;
 };
 
-// The scanner's record of the last tag delivered.
+// The scanner's record of the last tag delivered. `last` is the list's last
+// node while the list is not empty, so that appending costs the same however
+// many attributes a tag has; whoever puts a list that is not empty into a
+// record moves `last` with it (a whole record copied keeps both).
 struct ElementData {
     int symbol = SYM_EOF;
     ElementEntry* list = nullptr;
+    ElementEntry* last = nullptr;
 };
 
 // Appends a copy of the attribute to the end of the record's list ("Out of Memory").
