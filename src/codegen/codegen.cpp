@@ -320,21 +320,28 @@ void idGen(ElementEntry* list) {
     send();
 }
 
+namespace {
+// Colour numbers 0 to 15 index the colour table.
+bool isColourNumber(const WholeNumber& number) {
+    const std::string_view d = number.digits;
+    return !number.negative && (d.size() == 1 || (d.size() == 2 && d[0] == '1' && d[1] <= '5'));
+}
+}  // namespace
+
 void colGen(ElementEntry* list) {
     Text<80> value;
     if (!whichValue("color", value, list)) return;
-    // The leading decimal number: blanks, a sign, digits (0 when there are none).
-    std::size_t i = 0;
-    while (i < value.size() && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-    long magnitude = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        if (magnitude <= 15) magnitude = magnitude * 10 + (value[i] - '0');
+    // Only the number goes into the switch: any other character of the value
+    // would stand in the help text or start a control word of its own.
+    WholeNumber number;
+    if (!wholeNumber(value, number)) {
+        warning("incorrect color number");
+        return;
     }
-    if ((negative && magnitude != 0) || magnitude > 15) warning("incorrect color number");
+    if (!isColourNumber(number)) warning("incorrect color number");
     start("\\cf");
-    putValue(value);
+    if (number.negative) put("-");
+    put(number.digits);
     put("\n");
     send();
 }
@@ -714,7 +721,7 @@ void cgEndFormat(int symbol) {
             send();
             FontSize = fsDefault;
             break;
-        case Look::Colour: printString(" \\cf0\n"); break;  // the blank is text
+        case Look::Colour: printString("\\cf0\n"); break;
     }
 }
 
@@ -735,7 +742,12 @@ void cgEndCode() { cgEndFormat(SYM_CODE); }
 void cgBeginVar(ElementEntry* list) { cgBeginFormat(SYM_VAR, list); }
 void cgEndVar() { cgEndFormat(SYM_VAR); }
 void cgBeginEmc(ElementEntry* list) { cgBeginFormat(SYM_EMC, list); }
-void cgEndEmc() { cgEndFormat(SYM_EMC); }
+// The blank in front of the switch back to colour 0 is text: it stands for
+// the white space that the scanner skipped behind the end tag.
+void cgEndEmc(bool spaceBehind) {
+    if (spaceBehind) printString(" ");
+    cgEndFormat(SYM_EMC);
+}
 
 // ---------------------------------------------------------------------------
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
@@ -767,19 +779,22 @@ void cgBeginA(ElementEntry* list) {
     pushJump({});
 }
 
-// The underlined group closes, the label follows as hidden text, then a
-// blank as text.
-void cgEndA() {
+// The underlined group closes and the label follows as hidden text. Then,
+// behind every anchor, a blank as text stands for the white space that the
+// scanner skipped behind the end tag; where there was none, none is written.
+void cgEndA(bool spaceBehind) {
     JumpEntry* entry = jumpptr;
     if (entry == nullptr) return;
     jumpptr = entry->next;
+    befehl.clear();
     if (!entry->target.empty()) {
-        start("}{\\v ");
+        put("}{\\v ");
         putValue(entry->target);
-        put("} ");
-        send();
+        put("}");
         RLF.clear();
     }
+    if (spaceBehind) put(" ");
+    send();
     delete entry;
 }
 

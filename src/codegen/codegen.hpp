@@ -100,11 +100,11 @@ void cgEndCode();
 void cgBeginVar(ElementEntry* list);
 void cgEndVar();
 void cgBeginEmc(ElementEntry* list);
-void cgEndEmc();
+void cgEndEmc(bool spaceBehind);  // white space followed the end tag
 
 // Hyperlinks and images.
 void cgBeginA(ElementEntry* list);
-void cgEndA();
+void cgEndA(bool spaceBehind);  // white space followed the end tag
 void cgBeginImg(ElementEntry* list);
 void cgEndImg();
 

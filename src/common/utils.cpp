@@ -1,5 +1,6 @@
 #include "common/utils.hpp"
 
+#include <climits>
 #include <cmath>
 
 #include "scan/defs.hpp"
@@ -36,7 +37,37 @@ double diffTime(const DosTime& start, const DosTime& end) {
 
 namespace {
 char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Values may be quoted either way; the two ends need not match.
+bool isQuote(char c) { return c == '"' || c == '\''; }
 }  // namespace
+
+bool wholeNumber(std::string_view text, WholeNumber& out) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == first || i != text.size()) return false;
+    std::size_t significant = first;
+    while (significant + 1 < i && text[significant] == '0') ++significant;
+    out.digits = text.substr(significant, i - significant);
+    out.negative = negative && out.digits != "0";
+    return true;
+}
+
+int clampToInt(const WholeNumber& number) {
+    constexpr std::size_t kIntDigits = 10;  // INT_MAX has ten
+    long long magnitude = 0;
+    if (number.digits.size() > kIntDigits) {
+        magnitude = static_cast<long long>(INT_MAX) + 1;
+    } else {
+        for (char c : number.digits) magnitude = magnitude * 10 + (c - '0');
+    }
+    if (number.negative) return magnitude > -static_cast<long long>(INT_MIN) ? INT_MIN : static_cast<int>(-magnitude);
+    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -52,10 +83,11 @@ int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) 
     for (char c : attribute) wanted.push(lowerChar(c));
     for (ElementEntry* node = list; node != nullptr; node = node->next) {
         for (std::size_t i = 0; i < node->name.size(); ++i) node->name[i] = lowerChar(node->name[i]);
-        if (node->name.view().find(wanted.view()) == std::string_view::npos) continue;
+        // The whole name: width is no id, valign no align, bgcolor no color.
+        if (node->name.view() != wanted.view()) continue;
         std::string_view v = node->value.view();
-        if (!v.empty() && v.front() == '"') v.remove_prefix(1);
-        if (!v.empty() && v.back() == '"') v.remove_suffix(1);
+        if (!v.empty() && isQuote(v.front())) v.remove_prefix(1);
+        if (!v.empty() && isQuote(v.back())) v.remove_suffix(1);
         value.assignCut(v);
         return 1;
     }

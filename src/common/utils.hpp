@@ -25,10 +25,24 @@ void appendString(Text<N>& text, char c) {
 // Seconds between two times of day (absolute value; no day change).
 double diffTime(const DosTime& start, const DosTime& end);
 
-// Looks the attribute up by substring of the lower-cased node names; 1 and
-// the value (one leading and one trailing double quote removed) when found,
-// else 0 with the output untouched.
+// Looks the attribute up by its whole name, case ignored (the node names are
+// lower-cased on the way); the first such node wins. 1 and the value (one
+// leading and one trailing quote removed, double or single) when found, else
+// 0 with the output untouched.
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list);
+
+// A whole decimal number, as a colour value and the column limit must be
+// written: white space in front, an optional sign, at least one digit and
+// nothing behind. Its digits are kept without leading zeros ("0" for zero,
+// which is never negative), so that a number of any length can be written
+// in plain decimal and tested against a range.
+struct WholeNumber {
+    bool negative = false;
+    std::string_view digits;  // a view into the text that was read
+};
+bool wholeNumber(std::string_view text, WholeNumber& out);
+// The number held at the limits of an int.
+int clampToInt(const WholeNumber& number);
 
 // Case-insensitive equality of ASCII letters.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

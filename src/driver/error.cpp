@@ -28,17 +28,19 @@ void report(const char* prefix, bool withLine, std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
 }
 
+// The last report of a run ends its line, as every other console line
+// does, so that whatever the shell prints next starts on a line of its own.
+[[noreturn]] void endRun(bool withLine, std::string_view message) {
+    report("Fatal Error", withLine, message);
+    std::fputc('\n', stdout);
+    std::exit(consoleStatus(1));
+}
+
 }  // namespace
 
-void fatalError(std::string_view message) {
-    report("Fatal Error", true, message);
-    std::exit(1);
-}
+void fatalError(std::string_view message) { endRun(true, message); }
 
-void fileError(std::string_view message) {
-    report("Fatal Error", false, message);
-    std::exit(1);
-}
+void fileError(std::string_view message) { endRun(false, message); }
 
 void error(std::string_view message) {
     report("Error  ", true, message);
@@ -56,6 +58,12 @@ void derror(std::string_view message) {
 }
 
 void dwarning(std::string_view message) { report("Warning", false, message); }
+
+int consoleStatus(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fputs("Fatal Error : can not write to the console\n", stderr);
+    return 1;
+}
 
 void value_of_WarningsErrors(unsigned* w, unsigned* e) {
     *w = warnings;

@@ -1,6 +1,7 @@
 // Diagnostics: the six report routines. Every report goes to standard
-// output, begins with a newline and ends without one. Fatal reports end the
-// process with exit status 1; errors and warnings are counted.
+// output and begins with a newline; only a fatal report, the last output of
+// its run, ends with one too. Fatal reports end the process with exit status
+// 1; errors and warnings are counted.
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,11 @@ void error(std::string_view message);                    // counted, with the li
 void warning(std::string_view message);                  // counted, with the line
 void derror(std::string_view message);                   // counted, without a line
 void dwarning(std::string_view message);                 // not counted, without a line
+
+// The exit status of a run that would end with status: 1 instead when
+// standard output could not be written (any write so far, or the flush of
+// what is buffered), with a line of its own on standard error saying so.
+int consoleStatus(int status);
 
 // Stores the warning count into the first and the error count into the second.
 void value_of_WarningsErrors(unsigned* warnings, unsigned* errors);

@@ -1,5 +1,7 @@
 // The help project file: created with its options and the RTF file, or
-// updated by adding the RTF file when it is not listed yet.
+// updated by adding the RTF file to its files section when it is not listed
+// yet. Either change appears whole or not at all, and runs that change one
+// project file at once take turns.
 #pragma once
 
 #include <string_view>

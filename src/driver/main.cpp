@@ -1,6 +1,5 @@
 #include "driver/main.hpp"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,9 +32,20 @@ struct RunNames {
 
 [[noreturn]] void tooLong() { fileError("command-line value too long"); }
 
+// A control character (a byte 0 to 31, or 127) would reach the project file
+// as it stands: a line end there starts a line or a section of its own.
+bool holdsControlCharacter(std::string_view value) {
+    for (char c : value) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) return true;
+    }
+    return false;
+}
+
 template <std::size_t N>
 void setValue(Text<N>& out, std::string_view value) {
     if (!out.assign(value)) tooLong();
+    if (holdsControlCharacter(value)) fileError("command-line value holds a control character");
 }
 
 // A host file argument: "/" separates directories as "\" does.
@@ -51,13 +61,13 @@ bool isHelpRequest(std::string_view arg) {
     return arg == "-?" || equalsIgnoringCase(arg, "-h") || equalsIgnoringCase(arg, "-help");
 }
 
-// The decimal number at the start of the text as strtol reads it, held at
-// the limits of an int.
-int leadingNumber(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+// The value of -a: a whole decimal number, held at the limits of an int.
+// Anything else would set a limit the user never asked for, and every table
+// of the document would then fail.
+int columnLimit(std::string_view text) {
+    WholeNumber number;
+    if (!wholeNumber(text, number)) fileError("command-line value not a number");
+    return clampToInt(number);
 }
 
 // Default output name: the file name up to its first dot, then the extension.
@@ -81,7 +91,7 @@ void processOptions(int argc, char** argv, RunNames& run) {
         const char* rest = option == '\0' ? "" : arg + 2;
         switch (option) {
             case 'a':
-                SpaltenMax = leadingNumber(rest);
+                SpaltenMax = columnLimit(rest);
                 break;
             case 'd':
                 setValue(run.definitions, rest);
@@ -132,11 +142,11 @@ void refuseOverwriting(const RunNames& run) {
 void handleProjectFile(const RunNames& run) {
     if (!dosExists(run.project)) {
         create_HPJ_file(run.project, run.rtf, run.title);
-    } else if (dosWriteProtected(run.project)) {
-        fileError("found a write-protected HPJ-file");
-    } else {
-        insert_in_HPJ_file(run.project, run.rtf);
+        return;
     }
+    refuseSpecialFile(run.project);
+    if (dosWriteProtected(run.project)) fileError("found a write-protected HPJ-file");
+    insert_in_HPJ_file(run.project, run.rtf);
 }
 
 void printSummary(const DosTime& start, const DosTime& end, const RunNames& run) {
@@ -196,7 +206,7 @@ void helpText(const char* programName) {
     static_assert(sizeof kLines / sizeof kLines[0] == 14, "fourteen lines behind the syntax");
     std::printf("Syntax:\t%s [options] HTML-File\n\n", programName != nullptr ? programName : "topicc");
     for (const char* line : kLines) std::printf("%s\n", line);
-    std::exit(1);
+    std::exit(consoleStatus(1));
 }
 
 int runTopicc(int argc, char** argv) {
@@ -233,5 +243,5 @@ int runTopicc(int argc, char** argv) {
     DosTime end;
     dosGetTime(&end);
     printSummary(start, end, run);
-    return 0;
+    return consoleStatus(0);
 }

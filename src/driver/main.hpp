@@ -6,7 +6,8 @@
 
 #include "common/text.hpp"
 
-using FileNameText = Text<52>;
+// A file name as the host allows it: up to 255 characters.
+using FileNameText = Text<256>;
 
 extern FileNameText name;     // file-name part of the input file name
 extern Text<256> path;        // its directory part with the trailing backslash, or -f

@@ -127,6 +127,10 @@ int url2rlf(LabelText& target, LabelText& out) {
     if (URL2relURL(target) != 0) return 1;
     LabelText dosTarget;
     url2path(target, dosTarget);
+    // A leading current-directory step names the directory that path names
+    // already; it goes before path is put in front. The target itself keeps
+    // it, so that a warning shows the target as written.
+    while (dosTarget.size() >= 2 && dosTarget[0] == '.' && dosTarget[1] == '\\') dosTarget.erase(0, 2);
     // A base directory and target that do not fit the label text make the
     // link undefined: a cut text would name another file.
     LabelText labelText(path.view());
@@ -135,10 +139,13 @@ int url2rlf(LabelText& target, LabelText& out) {
     cut_long_ext(labelText);
     cut_long_name(labelText);
     if (linkFileTest(labelText) != 0) return 2;
-    // A link without a fragment goes to the file's first topic.
-    if (labelText.view().find('#') == std::string_view::npos) {
-        if (HeadLabel.size() + 1 > LabelText::capacity - labelText.size()) return 1;
-        labelText.push('#');
+    // A link without a fragment, or with an empty one ("x.htm#", "#"), goes
+    // to the file's first topic, as a browser goes to the top of the page.
+    const std::size_t hash = labelText.view().find('#');
+    if (hash == std::string_view::npos || hash + 1 == labelText.size()) {
+        const std::size_t sign = hash == std::string_view::npos ? 1 : 0;
+        if (HeadLabel.size() + sign > LabelText::capacity - labelText.size()) return 1;
+        if (sign != 0) labelText.push('#');
         labelText.append(HeadLabel.view());
     }
     path2rlf(labelText, out);

@@ -99,6 +99,8 @@ void beginBody(ElementEntry*) { cgBeginBody(); }
 
 using BeginRoutine = void (*)(ElementEntry*);
 using EndRoutine = void (*)();
+// An end routine that is told whether white space followed the end tag.
+using SpacedEndRoutine = void (*)(bool spaceBehind);
 using CharRoutine = void (*)();
 using SymbolTest = bool (*)(int);
 
@@ -138,6 +140,7 @@ struct ElementRule {
     CharRoutine entityRoutine;  // where entities go
     BeginRoutine begin;
     EndRoutine finish;
+    SpacedEndRoutine finishSpaced;  // instead of finish, where set
     std::string_view fatal;     // at the end of the input
     std::string_view warning;   // for a tag the scanner does not know
     std::string_view error;     // for every other symbol
@@ -150,8 +153,18 @@ constexpr ElementRule rule(RuleId id, int start, int end, SymbolTest accepts, Sy
                            BeginRoutine begin, EndRoutine finish, std::string_view fatal,
                            std::string_view warning, std::string_view error) {
     return ElementRule{id, start, end, kNoSymbol, EndStep::Advance, accepts, closes,
-                       pcdata, entity, begin, finish, fatal, warning, error,
+                       pcdata, entity, begin, finish, nullptr, fatal, warning, error,
                        Moment::AfterAdvance, Moment::AfterAdvance};
+}
+
+// A rule of running text whose end writes what stands for the white space
+// behind its end tag (links and coloured text).
+constexpr ElementRule spacedRule(RuleId id, int start, int end, SymbolTest accepts, BeginRoutine begin,
+                                 SpacedEndRoutine finish, std::string_view fatal, std::string_view warning,
+                                 std::string_view error) {
+    ElementRule r = rule(id, start, end, accepts, nothing, begin, nullptr, fatal, warning, error);
+    r.finishSpaced = finish;
+    return r;
 }
 
 // The title collects its text for the title footnotes; its warning is
@@ -246,10 +259,10 @@ constexpr ElementRule kRules[] = {
     rule(R_I, SYM_I, SYM_END_I, runningText, nothing, cgBeginI, cgEndI,
          "unterminated I", "unknown element symbol in <i>", "element in <i> not allowed"),
     // Coloured text admits character data only, no markup at all.
-    rule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, nothing, cgBeginEmc, cgEndEmc,
-         "unterminated EMC", "unknown element symbol in <emc>", "element in <emc> not allowed"),
-    rule(R_A, SYM_A, SYM_END_A, anchorContent, nothing, cgBeginA, cgEndA,
-         "unterminated A", "unknown element symbol in <A>", "element in <A> not allowed"),
+    spacedRule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, cgBeginEmc, cgEndEmc,
+               "unterminated EMC", "unknown element symbol in <emc>", "element in <emc> not allowed"),
+    spacedRule(R_A, SYM_A, SYM_END_A, anchorContent, cgBeginA, cgEndA,
+               "unterminated A", "unknown element symbol in <A>", "element in <A> not allowed"),
 };
 
 constexpr bool rowsInOrder() {
@@ -305,8 +318,10 @@ int nesting = 0;
 void runRule(const ElementRule& r) {
     if (++nesting > kNestingMax) fatalError("elements nested too deep");
     r.begin(para_ptr);
+    bool spaceBehind = false;  // behind the end tag; an implicit end has none
     for (;;) {
         if (symbol == r.end || symbol == r.otherEnd) {
+            spaceBehind = elementDaten.spaceBehind;
             if (r.endStep == EndStep::Advance)
                 advance();
             else
@@ -326,7 +341,10 @@ void runRule(const ElementRule& r) {
         advance();
         if (when == Moment::AfterAdvance) report(r, unknown);
     }
-    r.finish();
+    if (r.finishSpaced != nullptr)
+        r.finishSpaced(spaceBehind);
+    else
+        r.finish();
     --nesting;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/dosfile.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,32 +20,51 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // that a set-back of a few characters never leaves the buffer.
 constexpr std::size_t kHistory = 64;
 
+// The temporary files of dosCreateNew and dosReplace are the final name
+// followed by this and six letters or digits; the lock of dosLockName is the
+// final name followed by kLockSuffix.
+constexpr std::string_view kTempSuffix = ".topicc-";
+constexpr std::string_view kTempPattern = "XXXXXX";
+constexpr std::string_view kLockSuffix = ".topicc-lock";
+// The most symbolic links followed from one name, as the host allows.
+constexpr int kMaxLinkHops = 40;
+
 std::vector<DosFile*>& openWriters() {
     static std::vector<DosFile*> writers;
     return writers;
 }
 
+std::vector<DosNameLock*>& heldLocks() {
+    static std::vector<DosNameLock*> locks;
+    return locks;
+}
+
 bool flushHandlerInstalled = false;
 
-void forgetWriter(DosFile* f) {
-    auto& w = openWriters();
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] == f) {
-            w.erase(w.begin() + static_cast<long>(i));
+// The lists are made before the exit handler is installed, so that they are
+// destroyed only after the handler has run.
+void installExitHandler() {
+    openWriters();
+    heldLocks();
+    if (!flushHandlerInstalled) {
+        std::atexit(dosFlushAll);
+        flushHandlerInstalled = true;
+    }
+}
+
+template <typename T>
+void forget(std::vector<T*>& list, T* item) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == item) {
+            list.erase(list.begin() + static_cast<long>(i));
             return;
         }
     }
 }
 
 void rememberWriter(DosFile* f) {
-    // The list is made before the exit handler is installed, so that it is
-    // destroyed only after the handler has run.
-    std::vector<DosFile*>& writers = openWriters();
-    if (!flushHandlerInstalled) {
-        std::atexit(dosFlushAll);
-        flushHandlerInstalled = true;
-    }
-    writers.push_back(f);
+    installExitHandler();
+    openWriters().push_back(f);
 }
 
 int writeAll(int fd, const unsigned char* p, std::size_t n) {
@@ -58,6 +80,8 @@ int writeAll(int fd, const unsigned char* p, std::size_t n) {
     return 0;
 }
 
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 void flushWrites(DosFile* f) {
     if (f->pos > 0) {
         if (writeAll(f->fd, f->buf, f->pos) != 0) f->failed = true;
@@ -65,8 +89,21 @@ void flushWrites(DosFile* f) {
     }
 }
 
+// Puts n bytes into a writing buffer as they stand, flushing it as it fills.
+void putBytes(DosFile* f, const char* data, std::size_t n) {
+    while (n > 0) {
+        if (f->pos == f->cap) flushWrites(f);
+        std::size_t k = n < f->cap - f->pos ? n : f->cap - f->pos;
+        std::memcpy(f->buf + f->pos, data, k);
+        f->pos += k;
+        data += k;
+        n -= k;
+    }
+}
+
 // Refills a reading buffer: keeps the unread bytes and a little history in
-// front of them, then reads until the buffer is full or the file ends.
+// front of them, then reads until the buffer is full or the file ends. A
+// failed read ends the input there and is noted.
 void refill(DosFile* f) {
     std::size_t keepFrom = f->pos > kHistory ? f->pos - kHistory : 0;
     std::size_t kept = f->end - keepFrom;
@@ -80,6 +117,7 @@ void refill(DosFile* f) {
         ssize_t k = ::read(f->fd, f->buf + f->end, f->cap - f->end);
         if (k < 0) {
             if (errno == EINTR) continue;
+            f->readFailed = true;
             f->eof = true;
             return;
         }
@@ -122,11 +160,16 @@ std::string dosHostName(std::string_view dosName) {
 
 DosFile* dosOpenHost(const std::string& hostName, DosMode mode) {
     if (hostName.empty() || hostName.find('\0') != std::string::npos) return nullptr;
+    const bool reads = mode != DosMode::Write;
     int flags = mode == DosMode::Read ? O_RDONLY : mode == DosMode::Write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR;
+    // A named pipe opened for reading would wait for a writer: it opens at
+    // once here and is refused below with every other special file.
+    if (reads) flags |= O_NONBLOCK;
     int fd = ::open(hostName.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (reads && !S_ISREG(st.st_mode)) ||
+        (reads && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
         ::close(fd);
         return nullptr;
     }
@@ -135,19 +178,46 @@ DosFile* dosOpenHost(const std::string& hostName, DosMode mode) {
 
 DosFile* dosOpen(std::string_view dosName, DosMode mode) { return dosOpenHost(dosHostName(dosName), mode); }
 
-DosFile* dosCreateNew(std::string_view dosName) {
+namespace {
+
+// The host name that a DOS name leads to: symbolic links are followed, also
+// one whose target does not exist, to the name they point at. Empty for a
+// name the host cannot take.
+std::string linkTarget(std::string_view dosName) {
     std::string host = dosHostName(dosName);
-    if (host.empty() || host.find('\0') != std::string::npos) return nullptr;
-    struct stat st;
-    if (::lstat(host.c_str(), &st) == 0) return nullptr;
-    // The text goes into a file of a unique name beside the final one; the
-    // mode is the one that a plain create would give.
-    std::string temp = host + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    if (host.empty() || host.find('\0') != std::string::npos) return {};
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(host.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) break;
+        // A relative target is taken from the link's own directory.
+        std::size_t slash = host.rfind('/');
+        std::string dir = target[0] == '/' || slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+        host = dir + std::string(target, static_cast<std::size_t>(n));
+    }
+    return host;
+}
+
+// A name beside the host file: its name and a suffix of ours. A name as long
+// as the host allows is cut for the suffix, so that the host accepts this one
+// too.
+std::string besideName(const std::string& host, std::string_view suffix) {
+    constexpr std::size_t kHostNameMax = 255;  // characters of one part of a host path
+    const std::size_t slash = host.rfind('/');
+    const std::size_t partFrom = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = host;
+    if (host.size() - partFrom + suffix.size() > kHostNameMax) name.resize(partFrom + kHostNameMax - suffix.size());
+    name += suffix;
+    return name;
+}
+
+// Makes an empty file of a unique temporary name beside the host name.
+int makeTemp(const std::string& host, std::string* temp) {
+    *temp = besideName(host, std::string(kTempSuffix) + std::string(kTempPattern));
+    return ::mkostemp(temp->data(), O_CLOEXEC);
+}
+
+DosFile* tempStream(int fd, const std::string& temp, const std::string& host, bool replaces) {
     DosFile* f = makeStream(fd, true);
     if (f == nullptr) {
         ::unlink(temp.c_str());
@@ -155,52 +225,74 @@ DosFile* dosCreateNew(std::string_view dosName) {
     }
     f->publishAs = host;
     f->tempName = temp;
+    f->replaces = replaces;
     return f;
 }
 
-namespace {
-
-// Puts a file written under a temporary name in place under its final name,
-// unless a file of that name has appeared meanwhile. A hard link does both in
-// one step; where the host's file system has none, the text is copied into a
-// file created exclusively.
-int publish(const std::string& temp, const std::string& host) {
-    if (::link(temp.c_str(), host.c_str()) == 0) return 0;
+// Puts a file written under a temporary name in place under its final name.
+// A replacement is one rename. A new file is put in place only while no file
+// has the name: by a rename that replaces nothing, or else a hard link, which
+// do the test and the step in one; where the file system offers neither, the
+// name lock keeps the other runs away, and only the moment between the test
+// and the rename is open to another program.
+int publish(const DosFile* f) {
+    const char* temp = f->tempName.c_str();
+    const char* host = f->publishAs.c_str();
+    if (f->replaces) return ::rename(temp, host) == 0 ? 0 : 1;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, host, RENAME_NOREPLACE) == 0) return 0;
     if (errno == EEXIST) return kDosNameTaken;
-    int in = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return 1;
-    int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        int taken = errno == EEXIST;
-        ::close(in);
-        return taken ? kDosNameTaken : 1;
-    }
-    int rc = 0;
-    unsigned char chunk[4096];
-    for (;;) {
-        ssize_t k = ::read(in, chunk, sizeof chunk);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) rc = 1;
-        if (k <= 0) break;
-        if (writeAll(out, chunk, static_cast<std::size_t>(k)) != 0) rc = 1;
-    }
-    ::close(in);
-    if (::close(out) != 0) rc = 1;
-    return rc;
+#endif
+    if (::link(temp, host) == 0) return 0;
+    if (errno == EEXIST) return kDosNameTaken;
+    struct stat st;
+    if (::lstat(host, &st) == 0) return kDosNameTaken;
+    return ::rename(temp, host) == 0 ? 0 : 1;
 }
 
 }  // namespace
+
+DosFile* dosCreateNew(std::string_view dosName) {
+    std::string host = linkTarget(dosName);
+    if (host.empty()) return nullptr;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0) return nullptr;
+    // The text goes into a file of a unique name beside the final one; the
+    // mode is the one that a plain create would give.
+    std::string temp;
+    int fd = makeTemp(host, &temp);
+    if (fd < 0) return nullptr;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return tempStream(fd, temp, host, false);
+}
+
+DosFile* dosReplace(std::string_view dosName) {
+    std::string host = linkTarget(dosName);
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    std::string temp;
+    int fd = makeTemp(host, &temp);
+    if (fd < 0) return nullptr;
+    // The owner where the host lets a run give it (a run of the owner, or of
+    // the administrator); the permissions always.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+    return tempStream(fd, temp, host, true);
+}
 
 int dosClose(DosFile* f) {
     if (f == nullptr) return 1;
     if (f->writing) {
         flushWrites(f);
-        forgetWriter(f);
+        forget(openWriters(), f);
     }
     int rc = f->failed ? 1 : 0;
     if (::close(f->fd) != 0) rc = 1;
     if (!f->publishAs.empty()) {
-        if (rc == 0) rc = publish(f->tempName, f->publishAs);
+        if (rc == 0) rc = publish(f);
         ::unlink(f->tempName.c_str());
     }
     std::free(f->buf);
@@ -284,14 +376,14 @@ int dosSeek(DosFile* f, long position) {
     return 0;
 }
 
-int dosSeekEnd(DosFile* f) {
-    if (f->writing) return 0;
-    if (::lseek(f->fd, 0, SEEK_END) < 0) return 1;
-    f->writing = true;
-    f->pos = 0;
-    f->end = 0;
-    rememberWriter(f);
-    return 0;
+int dosReadAll(DosFile* f, std::string& out) {
+    if (f->writing) return 1;
+    for (;;) {
+        out.append(reinterpret_cast<const char*>(f->buf + f->pos), f->end - f->pos);
+        f->pos = f->end;
+        if (f->eof) return f->readFailed ? 1 : 0;
+        refill(f);
+    }
 }
 
 int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
@@ -302,14 +394,8 @@ int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
         // newline as carriage return and newline.
         const char* nl = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
         const char* piece = nl != nullptr ? nl : end;
-        while (data < piece) {
-            if (f->pos == f->cap) flushWrites(f);
-            std::size_t k = static_cast<std::size_t>(piece - data);
-            if (k > f->cap - f->pos) k = f->cap - f->pos;
-            std::memcpy(f->buf + f->pos, data, k);
-            f->pos += k;
-            data += k;
-        }
+        putBytes(f, data, static_cast<std::size_t>(piece - data));
+        data = piece;
         if (nl != nullptr) {
             if (f->pos + 2 > f->cap) flushWrites(f);
             f->buf[f->pos++] = '\r';
@@ -320,9 +406,81 @@ int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
     return f->failed ? 1 : 0;
 }
 
-void dosLock(DosFile* f) {
-    while (::flock(f->fd, LOCK_EX) != 0 && errno == EINTR) {
+int dosWriteBytes(DosFile* f, std::string_view bytes) {
+    if (!f->writing) return 1;
+    putBytes(f, bytes.data(), bytes.size());
+    return f->failed ? 1 : 0;
+}
+
+namespace {
+
+// Removes the temporary files of the host name that a run killed while it
+// held the name's lock has left behind: every other run makes them only
+// while it holds the lock, so none of them is in use.
+void removeStaleTemps(const std::string& host) {
+    std::size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    // The names makeTemp gives, without their unique part.
+    std::string prefix = besideName(host, std::string(kTempSuffix) + std::string(kTempPattern));
+    prefix.erase(0, slash == std::string::npos ? 0 : slash + 1);
+    prefix.resize(prefix.size() - kTempPattern.size());
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view entry(e->d_name);
+        if (entry.size() != prefix.size() + kTempPattern.size() || entry.substr(0, prefix.size()) != prefix) continue;
+        bool unique = true;
+        for (char c : entry.substr(prefix.size())) {
+            unique = unique && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        }
+        if (unique) stale.emplace_back(entry);
     }
+    ::closedir(d);
+    for (const std::string& name : stale) ::unlink((slash == std::string::npos ? name : dir + name).c_str());
+}
+
+}  // namespace
+
+int dosLockName(std::string_view dosName, DosNameLock* lock) {
+    std::string host = linkTarget(dosName);
+    if (host.empty()) return 1;
+    std::string lockName = besideName(host, kLockSuffix);
+    int fd = -1;
+    bool locked = false;
+    // The lock file is removed by its holder before it gives the lock up, so
+    // a run that gets the lock of a file no longer under the name tries again.
+    for (;;) {
+        fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) break;  // the host has no locks
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::lstat(lockName.c_str(), &named) == 0 && sameInode(held, named)) {
+            locked = true;
+            break;
+        }
+        ::close(fd);
+    }
+    if (locked) removeStaleTemps(host);
+    lock->fd = fd;
+    lock->lockName = lockName;
+    installExitHandler();
+    heldLocks().push_back(lock);
+    return 0;
+}
+
+void dosUnlockName(DosNameLock* lock) {
+    if (lock->fd < 0) return;
+    forget(heldLocks(), lock);
+    ::unlink(lock->lockName.c_str());
+    ::close(lock->fd);
+    lock->fd = -1;
 }
 
 namespace {
@@ -348,19 +506,24 @@ bool dosIsDirectory(std::string_view dosName) {
     return hostStat(dosName, &st) && S_ISDIR(st.st_mode);
 }
 
+bool dosIsRegular(std::string_view dosName) {
+    struct stat st;
+    return hostStat(dosName, &st) && S_ISREG(st.st_mode);
+}
+
 bool dosSameFile(std::string_view a, std::string_view b) {
     struct stat sa, sb;
-    return hostStat(a, &sa) && hostStat(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return hostStat(a, &sa) && hostStat(b, &sb) && sameInode(sa, sb);
 }
 
 bool dosSameTarget(std::string_view a, std::string_view b) {
-    std::string ha = dosHostName(a);
-    std::string hb = dosHostName(b);
+    std::string ha = linkTarget(a);
+    std::string hb = linkTarget(b);
     if (ha.empty() || hb.empty()) return false;
     struct stat sa, sb;
-    bool ea = hostStat(a, &sa);
-    bool eb = hostStat(b, &sb);
-    if (ea || eb) return ea && eb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    bool ea = ::stat(ha.c_str(), &sa) == 0;
+    bool eb = ::stat(hb.c_str(), &sb) == 0;
+    if (ea || eb) return ea && eb && sameInode(sa, sb);
     // Neither exists: the same last part in the same directory.
     auto split = [](const std::string& h, std::string& dir, std::string& last) {
         std::size_t slash = h.rfind('/');
@@ -373,8 +536,7 @@ bool dosSameTarget(std::string_view a, std::string_view b) {
     if (la != lb) return false;
     if (da == db) return true;
     struct stat dsa, dsb;
-    return ::stat(da.c_str(), &dsa) == 0 && ::stat(db.c_str(), &dsb) == 0 && dsa.st_dev == dsb.st_dev &&
-           dsa.st_ino == dsb.st_ino;
+    return ::stat(da.c_str(), &dsa) == 0 && ::stat(db.c_str(), &dsb) == 0 && sameInode(dsa, dsb);
 }
 
 void dosGetTime(DosTime* t) {
@@ -389,5 +551,13 @@ void dosGetTime(DosTime* t) {
 }
 
 void dosFlushAll() {
-    for (DosFile* f : openWriters()) flushWrites(f);
+    for (DosFile* f : openWriters()) {
+        if (f->tempName.empty()) {
+            flushWrites(f);
+        } else {
+            ::unlink(f->tempName.c_str());
+        }
+    }
+    std::vector<DosNameLock*> locks = heldLocks();
+    for (DosNameLock* lock : locks) dosUnlockName(lock);
 }

@@ -28,28 +28,35 @@ struct DosFile {
     std::size_t end = 0;          // bytes valid in buf when reading
     long start = 0;               // file offset of buf[0]
     bool eof = false;             // the host file has no more bytes beyond end
-    std::string publishAs;        // dosCreateNew: the host name the file gets at close
-    std::string tempName;         // dosCreateNew: the host name it is written under
+    bool readFailed = false;      // a read from the host failed: the input ends there, cut
+    std::string publishAs;        // dosCreateNew, dosReplace: the host name the file gets at close
+    std::string tempName;         // dosCreateNew, dosReplace: the host name it is written under
+    bool replaces = false;        // dosReplace: the file put in place replaces the one of the name
 };
 
 enum class DosMode {
-    Read,    // existing file, reading
+    Read,    // existing regular file, reading
     Write,   // created or truncated, writing
-    Update,  // existing file, reading then appending; not truncated
+    Update,  // existing regular file that may be written, reading; not truncated
 };
 
-// Opens a DOS name; null when the host refuses.
+// Opens a DOS name; null when the host refuses. Read and Update open only a
+// regular file (symbolic links followed), and never wait for a writer as a
+// named pipe would.
 DosFile* dosOpen(std::string_view dosName, DosMode mode);
 // Opens a host name as it stands (no DOS name translation); null on failure.
 DosFile* dosOpenHost(const std::string& hostName, DosMode mode);
 // Flushes and closes; 0 on success, nonzero when a write or the close failed,
-// kDosNameTaken for a dosCreateNew stream whose name was taken meanwhile.
+// kDosNameTaken for a dosCreateNew stream whose name was taken meanwhile. A
+// dosCreateNew or dosReplace stream puts its file in place here, and only
+// when every write succeeded; otherwise its temporary file is removed.
 constexpr int kDosNameTaken = 2;
 int dosClose(DosFile* f);
 
 int dosGetcSlow(DosFile* f);
 
-// Reads one character in text mode: 0 to 255, or -1 at the end of input.
+// Reads one character in text mode: 0 to 255, or -1 at the end of input
+// (and after a failed read: readFailed tells the two apart).
 inline int dosGetc(DosFile* f) {
     if (f->pos + 1 < f->end) {
         unsigned char c = f->buf[f->pos++];
@@ -97,8 +104,9 @@ std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& s
 inline long dosTell(const DosFile* f) { return f->start + static_cast<long>(f->pos); }
 // Sets a reading stream back to a position taken by dosTell; 0 on success.
 int dosSeek(DosFile* f, long position);
-// Switches an update stream from reading to appending at the end of the file.
-int dosSeekEnd(DosFile* f);
+// Appends the rest of a reading stream to out as its bytes stand, line ends
+// unchanged; 0 at the end of the file, 1 when a read failed.
+int dosReadAll(DosFile* f, std::string& out);
 
 int dosWriteSlow(DosFile* f, const char* data, std::size_t n);
 
@@ -115,10 +123,8 @@ inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
     return dosWriteSlow(f, data, n);
 }
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
-
-// Holds an exclusive lock on the file until it is closed (several runs that
-// update one project file take turns).
-void dosLock(DosFile* f);
+// Writes bytes as they stand, without the newline conversion of text mode.
+int dosWriteBytes(DosFile* f, std::string_view bytes);
 
 // The host name of a DOS name: "\" becomes "/", a leading "x:" is dropped.
 std::string dosHostName(std::string_view dosName);
@@ -129,19 +135,45 @@ bool dosExists(std::string_view dosName);
 bool dosWriteProtected(std::string_view dosName);
 // The DOS name names a directory on the host.
 bool dosIsDirectory(std::string_view dosName);
+// The DOS name names a regular file on the host (symbolic links followed):
+// no directory, device or named pipe.
+bool dosIsRegular(std::string_view dosName);
 // The two DOS names name the same existing host file.
 bool dosSameFile(std::string_view a, std::string_view b);
 // The two DOS names would name one host file: the same existing file, or,
-// where neither exists yet, the same last part in the same directory.
+// where neither exists yet, the same last part in the same directory. A
+// symbolic link whose target does not exist stands for the target's name.
 bool dosSameTarget(std::string_view a, std::string_view b);
+
+// Files that several runs create and update take turns through a lock on
+// the name. The lock is a file beside the named one (its name followed by
+// ".topicc-lock"), present only while a run holds it; the host releases it
+// when its holder dies. Having the lock, a run removes what a killed holder
+// left behind: the temporary files of dosCreateNew and dosReplace for that
+// name. Symbolic links are followed to the file they name, so every name of
+// one file has one lock. Where the host has no locks, runs do not take
+// turns, but every change still appears whole.
+struct DosNameLock {
+    int fd = -1;
+    std::string lockName;
+};
+// Waits for the lock; 0 when held, 1 when no lock file can be made there.
+int dosLockName(std::string_view dosName, DosNameLock* lock);
+void dosUnlockName(DosNameLock* lock);
 
 // Creates a file of the DOS name only if none exists; the stream is open for
 // writing. Null when the file exists or cannot be created. The text is
 // written under a temporary name beside it and put in place by dosClose in
 // one step, so no other process ever sees the file half written; when a file
 // of the name has appeared meanwhile, dosClose leaves that one alone and
-// returns kDosNameTaken.
+// returns kDosNameTaken. Meant for a name locked with dosLockName.
 DosFile* dosCreateNew(std::string_view dosName);
+// Writes a new text of an existing file, which dosClose puts in place of the
+// old one in one step: other processes see the old text or the new one,
+// never a part, and a failed write leaves the old text as it was. The new
+// file keeps the old one's permissions. Null when the file does not exist or
+// no file can be made beside it. Meant for a name locked with dosLockName.
+DosFile* dosReplace(std::string_view dosName);
 
 // Time of day as the DOS clock gives it.
 struct DosTime {
@@ -152,6 +184,9 @@ struct DosTime {
 };
 void dosGetTime(DosTime* t);
 
-// Writes every stream still open for writing to its file; run at process
-// exit so that a fatal report leaves the output as far as it was written.
+// Writes every stream still open for writing to its file, removes the
+// temporary files of dosCreateNew and dosReplace streams that were not put
+// in place and gives up every name lock; run at process exit so that a
+// fatal report leaves the output as far as it was written and the files
+// that appear whole as they were.
 void dosFlushAll();

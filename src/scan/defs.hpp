@@ -81,6 +81,9 @@ struct ElementEntry {
 // record moves `last` with it (a whole record copied keeps both).
 struct ElementData {
     int symbol = SYM_EOF;
+    // White space stood behind the tag and was skipped: what is written
+    // behind a link or coloured text stands for it.
+    bool spaceBehind = false;
     ElementEntry* list = nullptr;
     ElementEntry* last = nullptr;
 };

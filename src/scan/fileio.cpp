@@ -1,5 +1,8 @@
 #include "scan/fileio.hpp"
 
+#include <cstring>
+#include <string>
+
 #include "driver/error.hpp"
 
 DosFile* FpI = nullptr;
@@ -11,9 +14,22 @@ namespace {
 long FMem = 0;
 int tempZeile = 0;
 int tempSpalte = 0;
+std::string inputName;  // for the read error
 }  // namespace
 
+void refuseSpecialFile(std::string_view fileName) {
+    if (dosExists(fileName) && !dosIsRegular(fileName)) fileError(std::string(fileName) + " is not a regular file");
+}
+
+void readError(std::string_view fileName) { fileError("read error on " + std::string(fileName)); }
+
+void inputEnded() {
+    if (FpI->readFailed) readError(inputName);
+}
+
 void openInput(std::string_view fileName) {
+    refuseSpecialFile(fileName);
+    inputName.assign(fileName);
     FpI = dosOpen(fileName, DosMode::Read);
     if (FpI == nullptr) fileError("Inputfile not found!");
     Zeile = 1;
@@ -39,11 +55,27 @@ void closeOutput() {
 
 namespace {
 constexpr DosStops kTextStops = dosStops('<', '&');
+
+// The carriage returns that text mode left in a run are lone ones, and end
+// lines as lies has them end: each becomes a newline and is counted.
+void foldLoneReturns(char* out, std::size_t n, DosRunLines* lines) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out[i] == '\r') out[i] = '\n';
+        if (out[i] == '\n') {
+            ++lines->newlines;
+            lines->afterLast = n - i - 1;
+        }
+    }
+}
 }  // namespace
 
 unsigned liesText(char* out, unsigned room) {
     DosRunLines lines;
     std::size_t n = dosGetRun(FpI, out, room, kTextStops, &lines);
+    if (n > 0 && std::memchr(out, '\r', n) != nullptr) {
+        lines = DosRunLines{};
+        foldLoneReturns(out, n, &lines);
+    }
     Zeile += lines.newlines;
     if (lines.newlines > 0) {
         Spalte = static_cast<int>(lines.afterLast);

@@ -12,26 +12,41 @@ extern DosFile* FpO;  // the RTF output, from openOutput to closeOutput
 extern int Zeile;     // current input line, counted from 1 (0 before openInput)
 extern int Spalte;    // characters read since the last newline
 
-void openInput(std::string_view fileName);   // "Inputfile not found!"
+// Ends the run with "<file> is not a regular file" when a file of the name
+// exists and is no regular file (a directory, a device, a named pipe); the
+// files that the run reads are refused so before they are opened.
+void refuseSpecialFile(std::string_view fileName);
+// Ends the run with "read error on <file>".
+[[noreturn]] void readError(std::string_view fileName);
+
+void openInput(std::string_view fileName);   // "Inputfile not found!", or refuseSpecialFile
 void closeInput();                           // "Inputfile not closed"
 void openOutput(std::string_view fileName);  // "Outputfile not create!"
 void closeOutput();                          // "Outputfile not closed"
 
-// Reads one character (0 to 255, or -1 at the end of the input) and counts it.
+// The input has ended: a failed read ends the run with readError.
+void inputEnded();
+
+// Reads one character (0 to 255, or -1 at the end of the input) and counts
+// it. A carriage return that text mode hands on has no newline behind it:
+// in the HTML file it ends a line as well (old Mac line ends), and comes as
+// a newline.
 inline int lies() {
     int c = dosGetc(FpI);
+    if (c < 0) inputEnded();
     ++Spalte;
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
         ++Zeile;
         Spalte = 0;
+        return '\n';
     }
     return c;
 }
 
-// Reads ordinary characters of a text run into out, each counted as lies
-// counts it: at most room, none from the first '<' or '&' on. It may stop
-// before either (where the buffered input runs out); lies goes on from
-// there. Returns the count.
+// Reads ordinary characters of a text run into out, each counted and
+// delivered as lies delivers it: at most room, none from the first '<' or
+// '&' on. It may stop before either (where the buffered input runs out);
+// lies goes on from there. Returns the count.
 unsigned liesText(char* out, unsigned room);
 
 void actPos(int* line, int* column);

@@ -75,11 +75,12 @@ int finishStartTag(Call& k) {
     status = kText;
     int sym = whichSymbol(k.tagName);
     k.record->symbol = sym;
+    k.record->spaceBehind = false;
     if (sym == SYM_PRE) {
         preFlag = 1;
         return sym;
     }
-    if (preFlag == 0) killSpace();
+    if (preFlag == 0) k.record->spaceBehind = killSpace();
     return sym;
 }
 
@@ -190,11 +191,12 @@ int endTagNameState(Call& k, int c) {
         }
         int sym = whichEndSymbol(k.tagName);
         k.record->symbol = sym;
+        k.record->spaceBehind = false;
         if (sym == SYM_END_PRE) {
             preFlag = 0;
-            killSpace();
+            k.record->spaceBehind = killSpace();
         } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-            killSpace();
+            k.record->spaceBehind = killSpace();
         }
         return sym;
     }
@@ -386,14 +388,16 @@ void killDefinition() {
     }
 }
 
-void killSpace() {
+bool killSpace() {
+    bool skipped = false;
     for (;;) {
         long position = notePos();
         int c = lies();
         if (!isSpaceBehindTag(c)) {
             setBack(position);  // the next lies gives c again
-            return;
+            return skipped;
         }
+        skipped = true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/utils.hpp"
 #include "driver/error.hpp"
 #include "platform/dosfile.hpp"
+#include "scan/fileio.hpp"
 
 SizeText fsH1, fsH2, fsH3, fsH4, fsH5, fsH6, fsPre, fsDefault;
 SizeText vsH1, vsH2, vsH3, vsH4, vsH5, vsH6, vsPara;
@@ -24,8 +25,9 @@ namespace {
 
 constexpr int kColours = 16;
 
-// The definition file while newValues reads it.
+// The definition file while newValues reads it, and its name.
 DosFile* fp = nullptr;
+std::string fpName;
 
 // A line of the definition file: 80 characters and the terminator.
 using DefLine = Text<81>;
@@ -255,6 +257,7 @@ int newLine(DefLine& line) {
     line.clear();
     for (;;) {
         int c = dosGetc(fp);
+        if (c == -1 && fp->readFailed) readError(fpName);
         if (c == -1) return line.empty() ? 0 : 1;
         if (c == '\n') return 1;
         // The 81st character is dropped and ends the line.
@@ -327,6 +330,8 @@ void initValues() {
 
 void initSizes(std::string_view defFileName) {
     initValues();
+    refuseSpecialFile(defFileName);
+    fpName.assign(defFileName);
     fp = dosOpen(defFileName, DosMode::Read);
     if (fp == nullptr) {
         std::printf("File for size-definitions not found. Use default sizes.");

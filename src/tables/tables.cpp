@@ -411,8 +411,13 @@ void cgBeginTable(const int* rightEdges, int columns, ElementEntry* list) {
     writeBoundaryLine(rightEdges, columns);
 }
 
-// The next block starts with its spacing paragraph.
-void cgEndTable() { spaceFlag = 0; }
+// The paragraph properties of the last cell end with the table, or the text
+// behind it would go on as a cell of it, which a reader drops. The next
+// block starts with its spacing paragraph.
+void cgEndTable() {
+    printString("\\pard\n");
+    spaceFlag = 0;
+}
 
 // The caption has no RTF of its own: its text stands between the row
 // definition and the first row.

@@ -287,13 +287,24 @@ TEST_F(Codegen, AttributeValues) {
     const Case cases[] = {
         {"id", "sec1", R"(\cf0#{\footnote intro.htm_sec1})", ""},
         {"id", "a{b}", R"(\cf0#{\footnote intro.htm_a\{b\}})", ""},
+        // The switch carries the number in plain decimal, never the value.
         {"color", "3", R"(\cf3\n)", ""},
         {"color", "\"3\"", R"(\cf3\n)", ""},
+        {"color", "'3'", R"(\cf3\n)", ""},
+        {"color", "+03", R"(\cf3\n)", ""},
+        {"color", " 15", R"(\cf15\n)", ""},
+        {"color", "-0", R"(\cf0\n)", ""},
         {"color", "16", R"(\cf16\n)", "incorrect color number"},
         {"color", "-1", R"(\cf-1\n)", "incorrect color number"},
+        {"color", "2147483648", R"(\cf2147483648\n)", "incorrect color number"},
         {"color", "99999999999999999999", R"(\cf99999999999999999999\n)", "incorrect color number"},
-        {"color", "red", R"(\cfred\n)", ""},
-        {"color", "}\\par{", R"(\cf\}\\par\{\n)", ""},
+        // Not a whole number: no switch at all.
+        {"color", "red", "", "incorrect color number"},
+        {"color", "1INJECTED", "", "incorrect color number"},
+        {"color", "3 ", "", "incorrect color number"},
+        {"color", "-", "", "incorrect color number"},
+        {"color", "", "", "incorrect color number"},
+        {"color", "}\\par{", "", "incorrect color number"},
         {"align", "left", R"(\ql\n)", ""},
         {"align", "Right", R"(\qr\n)", ""},
         {"align", "CENTER", R"(\qc\n)", ""},
@@ -598,7 +609,8 @@ TEST_F(Codegen, CharacterFormattingFamily) {
         {"tt", cgBeginTt, cgEndTt, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
         {"code", cgBeginCode, cgEndCode, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
         {"var", cgBeginVar, cgEndVar, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
-        {"emc", cgBeginEmc, cgEndEmc, R"(\cf4\n)", R"( \cf0\n)", false},
+        {"emc", cgBeginEmc, [] { cgEndEmc(true); }, R"(\cf4\n)", R"( \cf0\n)", false},
+        {"emc, no space behind", cgBeginEmc, [] { cgEndEmc(false); }, R"(\cf4\n)", R"(\cf0\n)", false},
     };
     for (const Case& c : cases) {
         FontSize.assign("54");
@@ -640,41 +652,46 @@ protected:
     fs::path home;
 };
 
+// Every anchor's end writes a blank exactly when white space followed the
+// end tag; each case runs both ways.
 TEST_F(CodegenLinks, Anchors) {
     struct Case {
         std::string_view anchor;
         std::string_view nameValue;  // empty: no name attribute
         std::string_view href;       // empty: no href attribute
-        std::string_view rtf;        // around the link text t
+        std::string_view rtf;        // around the link text t, no white space behind the end tag
         std::string_view warning;
     };
     const Case cases[] = {
         {"name only", "sec1", "", R"(#{\footnote intro.htm_sec1}t)", ""},
         {"name and href", "sec1", "other.htm",
-         R"(#{\footnote intro.htm_sec1}{\uldb t}{\v other.htm_top_of_file_label} )", ""},
-        {"fragment of this document", "", "#sec1", R"({\uldb t}{\v intro.htm_sec1} )", ""},
+         R"(#{\footnote intro.htm_sec1}{\uldb t}{\v other.htm_top_of_file_label})", ""},
+        {"fragment of this document", "", "#sec1", R"({\uldb t}{\v intro.htm_sec1})", ""},
         {"neither", "", "", "t", ""},
         {"missing file", "", "gone.htm", "t", "File not found: gone.htm"},
         {"not a usable link", "", "x.htm?a=1", "t", "undefined URL: x.htm?a=1"},
         {"braces in name and target", "a{b}", "x{y}.htm",
-         R"(#{\footnote intro.htm_a\{b\}}{\uldb t}{\v x\{y\}.htm_top_of_file_label} )", ""},
+         R"(#{\footnote intro.htm_a\{b\}}{\uldb t}{\v x\{y\}.htm_top_of_file_label})", ""},
     };
     for (const Case& c : cases) {
-        resetDiagnostics();
-        Attrs list{};
-        if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue);
-        if (!c.href.empty()) attribut2element(&list.record, "href", c.href);
-        std::string out = rtfOf([&] {
-            cgBeginA(list);
-            cgPcdata(text("t"));
-            cgEndA();
-        });
-        EXPECT_EQ(out, rtf(c.rtf)) << c.anchor;
-        EXPECT_TRUE(bracesBalance(out)) << c.anchor;
-        EXPECT_TRUE(RLF.empty()) << c.anchor;
-        EXPECT_EQ(warningCount(), c.warning.empty() ? 0u : 1u) << c.anchor;
-        if (!c.warning.empty()) {
-            EXPECT_NE(console.find(c.warning), std::string::npos) << console;
+        for (bool spaceBehind : {false, true}) {
+            SCOPED_TRACE(std::string(c.anchor) + (spaceBehind ? ", space behind" : ", nothing behind"));
+            resetDiagnostics();
+            Attrs list{};
+            if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue);
+            if (!c.href.empty()) attribut2element(&list.record, "href", c.href);
+            std::string out = rtfOf([&] {
+                cgBeginA(list);
+                cgPcdata(text("t"));
+                cgEndA(spaceBehind);
+            });
+            EXPECT_EQ(out, rtf(c.rtf) + (spaceBehind ? " " : ""));
+            EXPECT_TRUE(bracesBalance(out));
+            EXPECT_TRUE(RLF.empty());
+            EXPECT_EQ(warningCount(), c.warning.empty() ? 0u : 1u);
+            if (!c.warning.empty()) {
+                EXPECT_NE(console.find(c.warning), std::string::npos) << console;
+            }
         }
     }
 }
@@ -688,14 +705,14 @@ TEST_F(CodegenLinks, NestedAnchorsCloseTheirOwnHotspots) {
         cgPcdata(text("one "));
         cgBeginA(inner);
         cgPcdata(text("two"));
-        cgEndA();
+        cgEndA(false);
         cgPcdata(text(" three "));
         cgBeginA(gone);
         cgPcdata(text("four"));
-        cgEndA();
-        cgEndA();
+        cgEndA(false);
+        cgEndA(true);
     });
-    EXPECT_EQ(out, rtf(R"({\uldb one {\uldb two}{\v intro.htm_sec1}  three four})"
+    EXPECT_EQ(out, rtf(R"({\uldb one {\uldb two}{\v intro.htm_sec1} three four})"
                        R"({\v other.htm_top_of_file_label} )"));
     EXPECT_TRUE(bracesBalance(out));
 }
@@ -709,15 +726,15 @@ TEST_F(CodegenLinks, IdInsideLinkTextKeepsTheTarget) {
         cgBeginB(bold);
         cgPcdata(text("x"));
         cgEndB();
-        cgEndA();
+        cgEndA(true);
         cgBeginA(broken);
         cgBeginB(bold);
         cgPcdata(text("y"));
         cgEndB();
-        cgEndA();
+        cgEndA(true);
     });
     EXPECT_EQ(out, rtf(R"({\uldb \cf0#{\footnote intro.htm_k}{\b x}}{\v other.htm_top_of_file_label} )"
-                       R"(\cf0#{\footnote intro.htm_k}{\b y})"));
+                       R"(\cf0#{\footnote intro.htm_k}{\b y} )"));
     EXPECT_TRUE(bracesBalance(out));
 }
 

@@ -55,27 +55,28 @@ TEST(Diagnostics, CountsComeWarningsFirst) {
 }
 
 TEST(Diagnostics, FatalReportsEndTheProcessWithStatusOne) {
-    // Before the input is open the line is 0.
+    // Before the input is open the line is 0. The last line of the run
+    // ends, so that the shell's prompt starts on a line of its own.
     auto fatal = e2e::runInChild({}, [] {
         Zeile = 0;
         fatalError("corrupted input-file!");
         return 0;
     });
     EXPECT_EQ(fatal.status, 1);
-    EXPECT_EQ(fatal.out, "\nFatal Error line   0: corrupted input-file!");
+    EXPECT_EQ(fatal.out, "\nFatal Error line   0: corrupted input-file!\n");
     auto file = e2e::runInChild({}, [] {
         Zeile = 3;
         fileError("Inputfile not found!");
         return 0;
     });
     EXPECT_EQ(file.status, 1);
-    EXPECT_EQ(file.out, "\nFatal Error : Inputfile not found!");
+    EXPECT_EQ(file.out, "\nFatal Error : Inputfile not found!\n");
     // The message is printed as it stands, percent signs included.
     auto percent = e2e::runInChild({}, [] {
         fileError("100%s done");
         return 0;
     });
-    EXPECT_EQ(percent.out, "\nFatal Error : 100%s done");
+    EXPECT_EQ(percent.out, "\nFatal Error : 100%s done\n");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,22 +85,22 @@ TEST(DefaultNames, CutBehindTheFirstDot) {
 }
 
 TEST(DefaultNames, NamesThatDoNotFitEndTheRun) {
-    const std::string tooLong = "Fatal Error : command-line value too long";
+    const std::string tooLong = "\nFatal Error : command-line value too long\n";
     auto completed = e2e::runInChild({}, [] {
-        FileNameText name(std::string(48, 'a'));
+        FileNameText name(std::string(252, 'a'));
         check(name);
         return 0;
     });
     EXPECT_EQ(completed.status, 1);
-    EXPECT_EQ(completed.out, "\n" + tooLong);
-    // 49 letters and ".h" fit; the project file name would need 53 characters.
+    EXPECT_EQ(completed.out, tooLong);
+    // 253 letters and ".h" fit; the project file name would need 257 characters.
     auto derived = e2e::runInChild({}, [] {
         FileNameText out;
-        creat_HPJ_Name(out, std::string(49, 'x') + ".h");
+        creat_HPJ_Name(out, std::string(253, 'x') + ".h");
         return 0;
     });
     EXPECT_EQ(derived.status, 1);
-    EXPECT_EQ(derived.out, "\n" + tooLong);
+    EXPECT_EQ(derived.out, tooLong);
 }
 
 // Runs the whole program in a child, in a scratch directory holding page.htm,
@@ -110,10 +113,10 @@ struct OptionCase {
 
 TEST(Options, SetTheGlobals) {
     const OptionCase cases[] = {
-        {{"-a", "page.htm"}, [] { return SpaltenMax == 0; }, "-a without digits"},
         {{"-a250", "page.htm"}, [] { return SpaltenMax == 250; }, "-a250"},
         {{"/a50", "page.htm"}, [] { return SpaltenMax == 50; }, "first character not examined"},
-        {{"-a 7x", "page.htm"}, [] { return SpaltenMax == 7; }, "leading blank, trailing rest"},
+        {{"-a \t7", "page.htm"}, [] { return SpaltenMax == 7; }, "leading white space"},
+        {{"-a+007", "page.htm"}, [] { return SpaltenMax == 7; }, "sign and leading zeros"},
         {{"-a-3", "page.htm"}, [] { return SpaltenMax == -3; }, "no range test"},
         {{"-a99999999999", "page.htm"}, [] { return SpaltenMax == INT_MAX; }, "saturates high"},
         {{"-a-99999999999", "page.htm"}, [] { return SpaltenMax == INT_MIN; }, "saturates low"},
@@ -161,34 +164,68 @@ TEST(Options, UnrecognisedOptionOrHelpRequestShowsTheHelpText) {
     e2e::removeScratchDir(dir);
 }
 
+// An -a value that is not a whole decimal number ends the run when the
+// option is taken, before any file is opened.
+TEST(Options, ColumnLimitThatIsNoNumberEndsTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        bool refused;  // else the help text for the unrecognised option comes first
+    };
+    const Case cases[] = {
+        {{"-a", "page.htm"}, true},
+        {{"-aabc", "page.htm"}, true},
+        {{"-a5x", "page.htm"}, true},
+        {{"-a1e9", "page.htm"}, true},
+        {{"-a7 ", "page.htm"}, true},
+        {{"-a+", "page.htm"}, true},
+        {{"-a5x", "-x", "page.htm"}, true},
+        {{"-x", "-a5x", "page.htm"}, false},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        auto run = e2e::runProgram(dir, c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        if (c.refused) {
+            EXPECT_EQ(run.out, kBanner + "\nFatal Error : command-line value not a number\n") << c.args[0];
+        } else {
+            EXPECT_EQ(run.out.rfind(kBanner + "Syntax:", 0), 0u) << run.out;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.rtf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.hpj"));
+    e2e::removeScratchDir(dir);
+}
+
 TEST(Options, ValuesLongerThanTheirFieldEndTheRun) {
     struct Case {
         std::vector<std::string> args;
         bool fits;
         const char* what;
     };
-    const std::string n51(51, 'n');
+    // File names hold what the host allows, 255 characters.
+    const std::string n255(255, 'n');
     const Case cases[] = {
-        {{"-r" + n51, "page.htm"}, true, "RTF file name of 51"},
-        {{"-r" + n51 + "n", "page.htm"}, false, "RTF file name of 52"},
-        {{"-p" + n51, "page.htm"}, true, "project file name of 51"},
-        {{"-p" + n51 + "n", "page.htm"}, false, "project file name of 52"},
-        {{"-d" + n51, "page.htm"}, true, "definition file name of 51"},
-        {{"-d" + n51 + "n", "page.htm"}, false, "definition file name of 52"},
+        {{"-r" + n255, "page.htm"}, true, "RTF file name of 255"},
+        {{"-r" + n255 + "n", "page.htm"}, false, "RTF file name of 256"},
+        {{"-p" + n255, "page.htm"}, true, "project file name of 255"},
+        {{"-p" + n255 + "n", "page.htm"}, false, "project file name of 256"},
+        {{"-d" + n255, "page.htm"}, true, "definition file name of 255"},
+        {{"-d" + n255 + "n", "page.htm"}, false, "definition file name of 256"},
         {{"-t", std::string(79, 't'), "page.htm"}, true, "title of 79"},
         {{"-t", std::string(80, 't'), "page.htm"}, false, "title of 80"},
         {{"-f", std::string(254, 'f') + "/", "page.htm"}, true, "path of 255"},
         {{"-f", std::string(255, 'f'), "page.htm"}, false, "path of 255 and its backslash"},
-        {{std::string(47, 'p') + ".htm"}, true, "input file name of 51"},
-        {{std::string(48, 'p') + ".htm"}, false, "input file name of 52"},
-        {{std::string(50, 'p')}, false, "input file name of 50 with .htm"},
+        {{std::string(251, 'p') + ".htm"}, true, "input file name of 255"},
+        {{std::string(252, 'p') + ".htm"}, false, "input file name of 256"},
+        {{std::string(254, 'p')}, false, "input file name of 254 with .htm"},
     };
     const auto dir = e2e::makeScratchDir();
     e2e::writeWhole(dir / "page.htm", kPage);
-    e2e::writeWhole(dir / (std::string(47, 'p') + ".htm"), kPage);
+    e2e::writeWhole(dir / (std::string(251, 'p') + ".htm"), kPage);
     for (const Case& c : cases) {
         auto run = e2e::runProgram(dir, c.args);
-        const std::string tooLong = "\nFatal Error : command-line value too long";
+        const std::string tooLong = "\nFatal Error : command-line value too long\n";
         if (c.fits) {
             EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
         } else {
@@ -214,13 +251,24 @@ TEST(Run, ReadsNothingOfItsOwnOutput) {
     const auto dir = e2e::makeScratchDir();
     e2e::writeWhole(dir / "page.htm", kPage);
     std::filesystem::create_hard_link(dir / "page.htm", dir / "link.htm");
-    for (const Case& c : cases) {
+    // Links whose targets do not exist yet stand for the targets' names.
+    std::filesystem::create_symlink("out.rtf", dir / "link.hpj");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink("../out.rtf", dir / "sub" / "up.hpj");
+    const Case dangling[] = {
+        {{"-rout.rtf", "-plink.hpj", "page.htm"}, "HPJ-file would overwrite the RTF-file"},
+        {{"-rout.rtf", "-psub\\up.hpj", "page.htm"}, "HPJ-file would overwrite the RTF-file"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(dangling), std::end(dangling));
+    for (const Case& c : all) {
         auto run = e2e::runProgram(dir, c.args);
         EXPECT_EQ(run.status, 1) << c.message;
-        const std::string tail = std::string("\nFatal Error : ") + c.message;
+        const std::string tail = std::string("\nFatal Error : ") + c.message + "\n";
         EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail) << run.out;
         EXPECT_EQ(e2e::readWhole(dir / "page.htm"), kPage);
         EXPECT_FALSE(std::filesystem::exists(dir / "new.x"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.rtf"));
     }
     e2e::removeScratchDir(dir);
 }
@@ -232,6 +280,149 @@ TEST(Run, CountedReportsStillEndWithStatusZero) {
     auto run = e2e::runProgram(dir, {"page.htm"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\nErrors      : 1\n"), std::string::npos) << run.out;
+    e2e::removeScratchDir(dir);
+}
+
+// The names in a directory.
+std::set<std::string> namesIn(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string tailOf(const std::string& text, std::size_t n) { return text.substr(text.size() - std::min(text.size(), n)); }
+
+// A read that fails is no end of the file: the run ends, and the project
+// file stays as it was (here it lists page.rtf, which a run that took the
+// failure for the end would have added a second time).
+TEST(Run, AFailedReadEndsTheRun) {
+    struct Case {
+        const char* file;
+        const char* after;  // bytes read before the failure
+        bool rtfWritten;  // as far as it got, as after every fatal report
+    };
+    const Case cases[] = {
+        {"page.htm", "30", true},  // in the middle of the document
+        {"sizes.def", "18", false},  // behind its first line
+        {"page.hpj", "0", true},
+        {"page.hpj", "20", true},
+    };
+    const std::string project = "[options]\r\nTITLE=Manual\r\n[FILES]\r\npage.rtf";
+    for (const Case& c : cases) {
+        const auto dir = e2e::makeScratchDir();
+        e2e::writeWhole(dir / "page.htm", kPage);
+        e2e::writeWhole(dir / "sizes.def", "font size h1 = 60\nfont size h2 = 50\n");
+        e2e::writeWhole(dir / "page.hpj", project);
+        auto run = e2e::runProgram(dir, {"page.htm"},
+                                   e2e::withFaults({{"TOPICC_FAULT_READ", c.file}, {"TOPICC_FAULT_READ_AFTER", c.after}}));
+        const std::string message = std::string("\nFatal Error : read error on ") + c.file + "\n";
+        EXPECT_EQ(run.status, 1) << c.file << " " << run.err;
+        EXPECT_EQ(tailOf(run.out, message.size()), message) << run.out;
+        EXPECT_EQ(e2e::readWhole(dir / "page.hpj"), project) << c.file;
+        std::set<std::string> expected = {"page.htm", "sizes.def", "page.hpj"};
+        if (c.rtfWritten) expected.insert("page.rtf");
+        EXPECT_EQ(namesIn(dir), expected) << c.file;
+        e2e::removeScratchDir(dir);
+    }
+}
+
+// Only regular files are read: a device, a named pipe or a directory ends
+// the run before it is opened, and so without waiting or reading forever.
+TEST(Run, SpecialFilesEndTheRunBeforeTheyAreOpened) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;
+        bool rtfWritten;  // the project file is taken after the RTF file
+    };
+    const Case cases[] = {
+        {{"zero.htm"}, "zero.htm", false},  // a link to /dev/zero
+        {{"pipe.htm"}, "pipe.htm", false},
+        {{"-d/dev/zero", "page.htm"}, "/dev/zero", false},
+        {{"-dpipe.htm", "page.htm"}, "pipe.htm", false},
+        {{"-dsub", "page.htm"}, "sub", false},
+        {{"-p/dev/zero", "page.htm"}, "/dev/zero", true},
+        {{"-ppipe.htm", "page.htm"}, "pipe.htm", true},
+        {{"-psub", "page.htm"}, "sub", true},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.htm");
+    ASSERT_EQ(::mkfifo((dir / "pipe.htm").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "sub");
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "page.rtf");
+        auto run = e2e::runProgram(dir, c.args);
+        const std::string message = std::string("\nFatal Error : ") + c.name + " is not a regular file\n";
+        ASSERT_TRUE(run.exited) << c.args[0];
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(tailOf(run.out, message.size()), message) << run.out;
+        EXPECT_EQ(std::filesystem::exists(dir / "page.rtf"), c.rtfWritten) << c.args[0];
+        EXPECT_FALSE(std::filesystem::exists(dir / "page.hpj")) << c.args[0];
+    }
+    e2e::removeScratchDir(dir);
+}
+
+// A line end in a value would reach the project file as a line of its own.
+// A value is refused when it is taken, after its length test.
+TEST(Options, ValuesWithControlCharactersEndTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // null: the run goes on
+    };
+    const char* const control = "command-line value holds a control character";
+    const Case cases[] = {
+        {{"-t", "x\n[FILES]\nevil.rtf", "page.htm"}, control},
+        {{"-rpage\n.rtf", "page.htm"}, control},
+        {{"-ppage\r.hpj", "page.htm"}, control},
+        {{"-dsizes\x01.def", "page.htm"}, control},
+        {{"-f", "dir\x7f", "page.htm"}, control},
+        {{"pa\tge.htm"}, control},                       // the HTML file's name
+        {{"-r\x1f", "-x", "page.htm"}, control},          // taken before the unknown option
+        {{"-t", std::string(80, '\n'), "page.htm"}, "command-line value too long"},
+        {{"-t", "Titel \xe4\xff", "page.htm"}, nullptr},  // bytes from 128 on are characters
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        auto run = e2e::runProgram(dir, c.args);
+        if (c.message == nullptr) {
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_NE(e2e::readWhole(dir / "page.hpj").find("TITLE=Titel \xe4\xff\r\n"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.out, kBanner + "\nFatal Error : " + c.message + "\n") << c.args[0];
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"page.htm"}) << c.args[0];
+    }
+    e2e::removeScratchDir(dir);
+}
+
+// A console that cannot be written makes the status 1, with a line on
+// standard error, whatever the status would have been.
+TEST(Run, AConsoleThatCannotBeWrittenFailsTheRun) {
+    const std::string failed = "Fatal Error : can not write to the console\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* console;
+        int status;
+        bool reported;
+    };
+    const Case cases[] = {
+        {{"page.htm"}, "/dev/full", 1, true},
+        {{"missing.htm"}, "/dev/full", 1, true},  // a fatal report
+        {{}, "/dev/full", 1, true},               // the help text
+        {{"page.htm"}, "console.txt", 0, false},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        e2e::RunSetup setup;
+        setup.stdoutFile = c.console;
+        auto run = e2e::runProgram(dir, c.args, setup);
+        EXPECT_EQ(run.status, c.status) << c.console;
+        EXPECT_EQ(run.err, c.reported ? failed : "") << c.console;
+    }
+    EXPECT_NE(e2e::readWhole(dir / "console.txt").find("\nName        : page.htm\n"), std::string::npos);
     e2e::removeScratchDir(dir);
 }
 

@@ -46,11 +46,13 @@ struct Reading {
     std::string errors;  // standard error: the reader's complaints
 };
 
-// unrtf --text on one file. The scratch paths hold no quote characters.
-Reading readRtf(const std::string& reader, const fs::path& rtf, const fs::path& scratch) {
+// unrtf on one file, by default as plain text. The scratch paths hold no
+// quote characters.
+Reading readRtf(const std::string& reader, const fs::path& rtf, const fs::path& scratch,
+                const std::string& form = "--text") {
     Reading r;
     const fs::path errFile = scratch / "unrtf.err";
-    std::string command = "'" + reader + "' --text '" + rtf.string() + "' 2>'" + errFile.string() + "'";
+    std::string command = "'" + reader + "' " + form + " '" + rtf.string() + "' 2>'" + errFile.string() + "'";
     std::FILE* p = ::popen(command.c_str(), "r");
     if (p == nullptr) return r;
     char chunk[4096];
@@ -219,6 +221,34 @@ TEST(RtfReader, ReadsEveryFixtureThatConverts) {
         }
         e2e::removeScratchDir(work);
     }
+}
+
+// Text behind a table is a paragraph of its own: the paragraph properties
+// of the table's last cell (here its right alignment) end with the table.
+// A reader that kept them would put the text into the table or drop it; in
+// what unrtf makes of the file as HTML, the cell's alignment must close
+// before the text begins.
+TEST(RtfReader, TextBehindATableLeavesTheLastCellsParagraph) {
+    const std::string reader = findReader();
+    if (reader.empty()) GTEST_SKIP() << "unrtf is not on PATH";
+    const fs::path work = e2e::makeScratchDir();
+    ASSERT_FALSE(work.empty()) << "no scratch directory";
+    e2e::writeWhole(work / "page.htm",
+                    "<title>After</title>\n<table><tr><td align=right>cell</td></tr></table>\nText behind.\n");
+    const e2e::ProgramRun run = e2e::runProgram(work, {"page.htm"});
+    ASSERT_TRUE(run.exited && run.status == 0) << run.out;
+    expectReadable(reader, work, {work / "page.htm"});
+
+    const Reading r = readRtf(reader, work / "page.rtf", work, "--html");
+    EXPECT_EQ(r.status, 0);
+    const std::size_t cell = r.text.find("cell");
+    const std::size_t behind = r.text.find("Text behind.");
+    ASSERT_NE(cell, std::string::npos) << r.text;
+    ASSERT_NE(behind, std::string::npos) << r.text;
+    EXPECT_LT(cell, behind) << r.text;
+    EXPECT_NE(r.text.substr(cell, behind - cell).find("</div>"), std::string::npos)
+        << "the cell's alignment goes on into the text behind the table:\n" << r.text;
+    e2e::removeScratchDir(work);
 }
 
 // The demo as make demo runs it, from a copy of examples/ in a scratch

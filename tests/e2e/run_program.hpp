@@ -24,7 +24,24 @@ struct ProgramRun {
     bool exited = false;  // ended by exit, not by a signal
     int status = -1;      // the exit status, or the signal number
     std::string out;      // everything written to standard output
+    std::string err;      // everything written to standard error, where it is captured
 };
+
+// What a run's surroundings have besides the test's own.
+struct RunSetup {
+    std::vector<std::pair<std::string, std::string>> env;  // set in the program's environment
+    std::string stdoutFile;  // standard output goes into this file instead of being captured
+};
+
+// The environment that loads the fault shim with the faults given. A
+// sanitizer build would refuse a library loaded before its runtime.
+inline RunSetup withFaults(std::vector<std::pair<std::string, std::string>> faults) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
+    faults.emplace_back("LD_PRELOAD", TOPICC_FAULT_SHIM);
+    faults.emplace_back("ASAN_OPTIONS", asanOptions + "verify_asan_link_order=0");
+    return RunSetup{faults, {}};
+}
 
 // A fresh, empty directory under the system's temporary directory.
 inline std::filesystem::path makeScratchDir() {
@@ -40,13 +57,16 @@ inline std::filesystem::path makeScratchDir() {
 constexpr unsigned kRunLimitSeconds = 60;
 
 // Starts the program in dir without waiting; stdout goes into the pipe whose
-// read end is returned through outFd (null: no capture). With a gate, the
-// child waits until every write end of that pipe is closed, so that runs
-// started one after another can be let go at once.
+// read end is returned through outFd (null: no capture), and so does stderr
+// with errFd. With a gate, the child waits until every write end of that
+// pipe is closed, so that runs started one after another can be let go at
+// once.
 inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<std::string>& args, int* outFd,
-                          const int* gate = nullptr) {
+                          const int* gate = nullptr, const RunSetup* setup = nullptr, int* errFd = nullptr) {
     int fds[2] = {-1, -1};
+    int errFds[2] = {-1, -1};
     if (outFd != nullptr && ::pipe(fds) != 0) return -1;
+    if (errFd != nullptr && ::pipe(errFds) != 0) return -1;
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
@@ -56,8 +76,19 @@ inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<st
             ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
+        } else if (setup != nullptr && !setup->stdoutFile.empty()) {
+            int file = ::open(setup->stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(127);
         } else if (devNull >= 0) {
             ::dup2(devNull, STDOUT_FILENO);
+        }
+        if (errFd != nullptr) {
+            ::dup2(errFds[1], STDERR_FILENO);
+            ::close(errFds[0]);
+            ::close(errFds[1]);
+        }
+        if (setup != nullptr) {
+            for (const auto& [variable, value] : setup->env) ::setenv(variable.c_str(), value.c_str(), 1);
         }
         std::vector<char*> argv;
         static char programName[] = "topicc";
@@ -74,29 +105,37 @@ inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<st
         ::execv(TOPICC_BINARY, argv.data());
         ::_exit(127);
     }
-    if (outFd != nullptr) {
-        ::close(fds[1]);
+    for (auto [pipeFds, readEnd] : {std::pair<int*, int*>{fds, outFd}, {errFds, errFd}}) {
+        if (readEnd == nullptr) continue;
+        ::close(pipeFds[1]);
         if (pid < 0) {
-            ::close(fds[0]);
-            return -1;
+            ::close(pipeFds[0]);
+            continue;
         }
-        *outFd = fds[0];
+        *readEnd = pipeFds[0];
     }
     return pid;
 }
 
-inline ProgramRun waitProgram(pid_t pid, int outFd) {
-    ProgramRun run;
-    if (outFd >= 0) {
-        char chunk[4096];
-        for (;;) {
-            ssize_t n = ::read(outFd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            run.out.append(chunk, static_cast<std::size_t>(n));
-        }
-        ::close(outFd);
+// Reads a pipe to its end and closes it.
+inline void drain(int fd, std::string& into) {
+    if (fd < 0) return;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        into.append(chunk, static_cast<std::size_t>(n));
     }
+    ::close(fd);
+}
+
+// Waits for the program's end; the standard error of a run is read after its
+// standard output, so it must be short.
+inline ProgramRun waitProgram(pid_t pid, int outFd, int errFd = -1) {
+    ProgramRun run;
+    drain(outFd, run.out);
+    drain(errFd, run.err);
     int ws = 0;
     while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
     }
@@ -115,6 +154,18 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
     pid_t pid = startProgram(dir, args, &outFd);
     if (pid < 0) return {};
     return waitProgram(pid, outFd);
+}
+
+// Runs the program in dir to its end in the surroundings given, with its
+// standard error captured too (and its standard output, unless the setup
+// sends it into a file).
+inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const RunSetup& setup) {
+    int outFd = -1;
+    int errFd = -1;
+    pid_t pid = startProgram(dir, args, setup.stdoutFile.empty() ? &outFd : nullptr, nullptr, &setup, &errFd);
+    if (pid < 0) return {};
+    return waitProgram(pid, outFd, errFd);
 }
 
 // Runs body in a child process of the test binary, in dir when it is not

@@ -37,6 +37,7 @@ private:
 constexpr std::string_view kDriveFiles[] = {
     "c:\\help\\intro.htm", "c:\\help\\INTRO.HTM", "c:\\help\\other.htm", "c:\\help\\sub\\page.htm",
     "c:\\x.htm",           "\\x.htm",             "\\doc\\x.htm",        "..\\x.htm",
+    "x.htm",
 };
 std::string lastTested;
 
@@ -78,6 +79,19 @@ const LinkRow kLinkRows[] = {
     {"c:\\help\\", "intro.htm", "../x.htm", 0, "c__x.htm_top_of_file_label", nullptr, "c:\\x.htm"},
     {"c:\\help\\", "intro.htm", "a/../../x.htm", 0, "c__x.htm_top_of_file_label", nullptr, "c:\\x.htm"},
     {"c:\\help\\", "intro.htm", "./sub/./page.htm", 0, "c__help_sub_page.htm_top_of_file_label", nullptr, nullptr},
+    // A leading current-directory step goes before the label is made; the
+    // target keeps it for the warning.
+    {"c:\\help\\", "intro.htm", "./other.htm", 0, "c__help_other.htm_top_of_file_label", nullptr,
+     "c:\\help\\other.htm"},
+    {"c:\\help\\", "intro.htm", ".\\other.htm", 0, "c__help_other.htm_top_of_file_label", nullptr,
+     "c:\\help\\other.htm"},
+    {"c:\\help\\", "intro.htm", "././other.htm#x", 0, "c__help_other.htm_x", nullptr, "c:\\help\\other.htm#x"},
+    {"c:\\help\\", "intro.htm", "./gone.htm", 2, nullptr, nullptr, "c:\\help\\gone.htm"},
+    {"", "intro.htm", "./x.htm", 0, "x.htm_top_of_file_label", nullptr, "x.htm"},
+    // An empty fragment goes to the file's first topic.
+    {"c:\\help\\", "intro.htm", "#", 0, "c__help_intro.htm_top_of_file_label", "intro.htm#", "c:\\help\\intro.htm#"},
+    {"c:\\help\\", "intro.htm", "other.htm#", 0, "c__help_other.htm_top_of_file_label", nullptr, nullptr},
+    {"c:\\help\\", "intro.htm", "gone.htm#", 2, nullptr, nullptr, nullptr},
     {"c:\\help\\", "intro.htm", "/x.htm", 0, "_x.htm_top_of_file_label", nullptr, "\\x.htm"},
     {"c:\\help\\", "intro.htm", "http://www.example.org/doc/x.htm", 0, "_doc_x.htm_top_of_file_label", "/doc/x.htm",
      "\\doc\\x.htm"},
@@ -246,6 +260,9 @@ TEST(Links, OverlongLinksAreUndefined) {
         {251, "x.htm", 1},
         {240, "x.htm#" + std::string(9, 'a'), 0},
         {240, "x.htm#" + std::string(10, 'a'), 1},
+        // An empty fragment takes the head label as well.
+        {255 - 6 - (hash.size() - 1), "x.htm#", 0},
+        {255 - 6 - (hash.size() - 1) + 1, "x.htm#", 1},
         // The document's own name does not fit in front of a fragment.
         {3, "#" + std::string(250, 'a'), 1},
     };

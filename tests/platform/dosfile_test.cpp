@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -305,22 +307,49 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(DosHost, UpdateReadsThenAppendsWithoutTruncating) {
-    // Update: read to the end, then append; nothing is truncated.
-    e2e::writeWhole(file("up.txt"), "one\r\ntwo");
+TEST_F(DosHost, UpdateReadsTheBytesAsTheyStandWithoutTruncating) {
+    const std::string bytes = "one\r\ntwo\n\r" + largeText(2 * kBuffer + 7);
+    e2e::writeWhole(file("up.txt"), bytes);
     DosFile* u = dosOpen(file("up.txt"), DosMode::Update);
     ASSERT_NE(u, nullptr);
-    dosLock(u);
-    EXPECT_EQ(readAll(u), (std::vector<int>{'o', 'n', 'e', '\n', 't', 'w', 'o'}));
-    EXPECT_EQ(dosSeekEnd(u), 0);
-    dosWrite(u, "\nthree");
+    EXPECT_EQ(dosGetc(u), 'o');
+    std::string rest;
+    EXPECT_EQ(dosReadAll(u, rest), 0);
+    EXPECT_TRUE(rest == bytes.substr(1));
     EXPECT_EQ(dosClose(u), 0);
-    EXPECT_EQ(e2e::readWhole(file("up.txt")), "one\r\ntwo\r\nthree");
+    EXPECT_TRUE(e2e::readWhole(file("up.txt")) == bytes);
 
     // Writing truncates.
     DosFile* w = dosOpen(file("up.txt"), DosMode::Write);
     EXPECT_EQ(dosClose(w), 0);
     EXPECT_EQ(e2e::readWhole(file("up.txt")), "");
+}
+
+// A failed read is no end of file: the characters before it come, then the
+// end, and the stream says that a read failed.
+TEST_F(DosHost, AFailedReadIsNotedAtTheEnd) {
+    e2e::writeWhole(file("in.txt"), "abc");
+    fs::create_directory(dir_ / "sub");
+    for (int reader = 0; reader < 2; ++reader) {
+        DosFile* f = dosOpen(file("in.txt"), DosMode::Read);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(dosGetc(f), 'a');
+        // From here on the descriptor is a directory's: every read fails.
+        int d = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(d, 0);
+        ASSERT_EQ(::dup2(d, f->fd), f->fd);
+        ::close(d);
+        f->eof = false;
+        std::string rest;
+        if (reader == 0) {
+            EXPECT_EQ(readAll(f), (std::vector<int>{'b', 'c'}));
+        } else {
+            EXPECT_EQ(dosReadAll(f, rest), 1);
+            EXPECT_EQ(rest, "bc");
+        }
+        EXPECT_TRUE(f->readFailed);
+        dosClose(f);
+    }
 }
 
 TEST_F(DosHost, SeekingBackWithinTheBufferReadsNothingAgain) {
@@ -367,6 +396,11 @@ TEST_F(DosHost, FileTests) {
         bool sameFile;
         bool sameTarget;
     };
+    fs::create_symlink("new.txt", dir_ / "dangling.txt");
+    fs::create_symlink("dangling.txt", dir_ / "chain.txt");
+    fs::create_symlink("../new.txt", dir_ / "sub" / "up.txt");
+    fs::create_symlink(dir_ / "new.txt", dir_ / "absolute.txt");
+    fs::create_symlink("loop.txt", dir_ / "loop.txt");
     const Case cases[] = {
         {d + "/a.txt", d + "/a.txt", true, true},
         {d + "/a.txt", d + "\\.\\a.txt", true, true},
@@ -377,6 +411,12 @@ TEST_F(DosHost, FileTests) {
         {d + "/new.txt", d + "/sub/new.txt", false, false},
         {d + "/new.txt", d + "/old.txt", false, false},
         {d + "/new.txt", d + "/a.txt", false, false},       // only one exists
+        {d + "/new.txt", d + "/dangling.txt", false, true},  // a dangling link stands for its target
+        {d + "/new.txt", d + "/chain.txt", false, true},
+        {d + "/new.txt", d + "/sub/up.txt", false, true},    // relative to the link's directory
+        {d + "/new.txt", d + "/absolute.txt", false, true},
+        {d + "/sub/new.txt", d + "/sub/up.txt", false, false},
+        {d + "/loop.txt", d + "/loop.txt", false, true},
         {"", "", false, false},
     };
     for (const Case& c : cases) {
@@ -389,6 +429,22 @@ TEST_F(DosHost, FileTests) {
     EXPECT_TRUE(dosIsDirectory(file("sub")));
     EXPECT_EQ(dosOpen(file("sub"), DosMode::Read), nullptr);     // a directory is no file
     EXPECT_EQ(dosOpen(file("sub"), DosMode::Update), nullptr);
+    // Only regular files are read; a named pipe is refused without waiting
+    // for a writer.
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0644), 0);
+    fs::create_symlink("a.txt", dir_ / "link.txt");
+    fs::create_symlink("/dev/zero", dir_ / "zero.txt");
+    EXPECT_TRUE(dosIsRegular(file("a.txt")));
+    EXPECT_TRUE(dosIsRegular(file("link.txt")));
+    for (const char* special : {"sub", "pipe", "zero.txt", "dangling.txt"}) {
+        EXPECT_FALSE(dosIsRegular(file(special))) << special;
+        EXPECT_EQ(dosOpen(file(special), DosMode::Read), nullptr) << special;
+        EXPECT_EQ(dosOpen(file(special), DosMode::Update), nullptr) << special;
+    }
+    DosFile* link = dosOpen(file("link.txt"), DosMode::Read);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(dosGetc(link), 'a');
+    dosClose(link);
     EXPECT_EQ(dosOpen(file("none.txt"), DosMode::Update), nullptr);
     EXPECT_EQ(dosOpen("", DosMode::Read), nullptr);
 
@@ -427,6 +483,74 @@ TEST_F(DosHost, CreateNewAppearsWholeOrNotAtAll) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
     EXPECT_EQ(dosCreateNew(file("no/such/p.hpj")), nullptr);
+
+    // A name as long as the host allows: the temporary name beside it is cut to fit.
+    const std::string longest = std::string(251, 'p') + ".hpj";
+    f = dosCreateNew(file(longest));
+    ASSERT_NE(f, nullptr);
+    dosWrite(f, "x");
+    EXPECT_EQ(dosClose(f), 0);
+    EXPECT_EQ(e2e::readWhole(file(longest)), "x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+
+    // Through a link whose target does not exist yet: the target is made.
+    fs::create_symlink("r.hpj", dir_ / "link.hpj");
+    f = dosCreateNew(file("link.hpj"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dosClose(f), 0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.hpj"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "r.hpj"));
+}
+
+TEST_F(DosHost, ReplaceAppearsWholeOrLeavesTheOldText) {
+    e2e::writeWhole(file("p.hpj"), "old");
+    ::chmod(file("p.hpj").c_str(), 0640);
+    fs::create_symlink("p.hpj", dir_ / "link.hpj");
+    DosFile* f = dosReplace(file("link.hpj"));
+    ASSERT_NE(f, nullptr);
+    dosWrite(f, "new\n");
+    dosWriteBytes(f, "raw\n");
+    EXPECT_EQ(e2e::readWhole(file("p.hpj")), "old");  // not before it is complete
+    EXPECT_EQ(dosClose(f), 0);
+    EXPECT_EQ(e2e::readWhole(file("p.hpj")), "new\r\nraw\n");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.hpj"));  // the link stays, its target is replaced
+    struct stat st;
+    ::stat(file("p.hpj").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    EXPECT_EQ(dosReplace(file("none.hpj")), nullptr);
+
+    // A run that ends in the middle leaves the old text and no other file.
+    auto run = e2e::runInChild({}, [this] {
+        DosFile* g = dosReplace(file("p.hpj"));
+        dosWrite(g, "half");
+        std::exit(1);
+        return 0;
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(e2e::readWhole(file("p.hpj")), "new\r\nraw\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// The lock is a file beside the locked one while it is held. Its holder
+// removes the temporary files of that name that a killed run left, and
+// nothing else.
+TEST_F(DosHost, NameLockRemovesWhatAKilledHolderLeft) {
+    const char* const stale[] = {"p.hpj.topicc-Ab9xYz", "p.hpj.topicc-000000"};
+    const char* const kept[] = {"p.hpj", "p.hpj.topicc-12345", "p.hpj.topicc-1234567", "p.hpj.topicc-ab-cde",
+                                "q.hpj.topicc-Ab9xYz", "p.hpj.backup"};
+    for (const char* name : stale) e2e::writeWhole(file(name), "x");
+    for (const char* name : kept) e2e::writeWhole(file(name), "x");
+    e2e::writeWhole(file("p.hpj.topicc-lock"), "");  // left by a killed holder: free
+    DosNameLock lock;
+    ASSERT_EQ(dosLockName(file("p.hpj"), &lock), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "p.hpj.topicc-lock"));
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+
+    dosUnlockName(&lock);
+    EXPECT_FALSE(fs::exists(dir_ / "p.hpj.topicc-lock"));
+    EXPECT_EQ(dosLockName(file("no/such/p.hpj"), &lock), 1);
 }
 
 TEST_F(DosHost, FatalExitLeavesWrittenOutputOnDisk) {

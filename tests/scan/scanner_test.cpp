@@ -92,6 +92,7 @@ protected:
             EXPECT_EQ(record.symbol, sym);
             std::string_view name = symbolName(sym);
             word = sym == SYM_UNKNOWN ? "?" : whichSymbol(name) == sym ? std::string(name) : "/" + std::string(name);
+            if (markSpaceBehind && record.spaceBehind) word += "+";
             if (record.list != nullptr) {
                 word += "(";
                 for (ElementEntry* e = record.list; e != nullptr; e = e->next) {
@@ -124,6 +125,7 @@ protected:
     int ftext = -1;
     Text<80> fentity;
     ElementData record;
+    bool markSpaceBehind = false;  // a tag's word gets "+" when white space behind it was skipped
 };
 
 struct StreamCase {
@@ -206,8 +208,33 @@ TEST_F(Scanner, SpaceBehindPhraseEndTagsStays) {
     }
 }
 
+// The record tells the code generator whether white space stood behind a
+// tag (marked "+"): only white space that was skipped counts.
+TEST_F(Scanner, TellsWhetherWhiteSpaceFollowedTheTag) {
+    markSpaceBehind = true;
+    const StreamCase cases[] = {
+        {"<a>x</a> y", R"(a "x" /a+ "y" EOF)"},
+        {"<a>x</a>y", R"(a "x" /a "y" EOF)"},
+        {"</a>\n\ty", R"(/a+ "y" EOF)"},
+        {"</a>\ry", R"(/a+ "y" EOF)"},
+        {"</a>", "/a EOF"},
+        {"</a>&amp;", "/a &amp; EOF"},
+        {"</a><!-- c --> y", R"(/a " y" EOF)"},   // a declaration skips nothing behind it
+        {"</emc> x</emc>x", R"(/emc+ "x" /emc "x" EOF)"},
+        {"<p> x<p>x", R"(p+ "x" p "x" EOF)"},
+        {"</b> x", R"(/b " x" EOF)"},             // phrase ends keep it as data
+        {"<pre> x</a> y</pre>\nz", R"(pre " x" /a " y" /pre+ "z" EOF)"},  // in pre nothing is skipped
+    };
+    for (const StreamCase& c : cases) {
+        EXPECT_EQ(scan(c.input), c.stream) << "input: " << shown(c.input);
+    }
+}
+
 TEST_F(Scanner, LineAndColumnAfterEachSymbol) {
     const StreamCase cases[] = {
+        // a carriage return without a newline behind it ends a line too
+        {"a\rb<p>\rc", R"("a\nb"@2:2 p@3:0 "c"@3:2 EOF@3:3)"},
+        {"a\r\r\nb", R"("a\n\nb"@3:2 EOF@3:3)"},
         {"Hello <b>world</b>", R"("Hello "@1:7 b@1:9 "world"@1:15 /b@1:18 EOF@1:19)"},
         // skipped line ends count; the character behind them is read again
         {"<P>\n   text", R"(p@2:3 "text"@2:8)"},
@@ -222,7 +249,8 @@ TEST_F(Scanner, LineAndColumnAfterEachSymbol) {
 
 // Character data longer than a text page and the reader's buffer, with
 // CR LF, lone CR and newlines throughout and at both borders: the text
-// arrives whole and the counts after it are those of one read per character.
+// arrives whole, every line end as a newline, and the counts after it are
+// those of one read per character.
 TEST_F(Scanner, LongTextRunsKeepLinesAndColumns) {
     constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
     const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
@@ -241,9 +269,10 @@ TEST_F(Scanner, LongTextRunsKeepLinesAndColumns) {
             int line = 1, column = 0;
             for (std::size_t i = 0; i < input.size(); ++i) {
                 if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') continue;
-                expected += input[i];
+                const char c = input[i] == '\r' ? '\n' : input[i];  // a lone carriage return ends a line too
+                expected += c;
                 ++column;
-                if (input[i] == '\n') ++line, column = 0;
+                if (c == '\n') ++line, column = 0;
             }
             std::string stream = scan(input + "<b>", true);
             EXPECT_EQ(stream, "\"" + shown(expected) + "\"@" + std::to_string(line) + ":" + std::to_string(column + 1) +
@@ -379,7 +408,7 @@ TEST_F(Scanner, MalformedInputIsFatal) {
         char line[8];
         std::snprintf(line, sizeof line, "%3u", c.line);
         std::string report = "\nFatal Error line " + std::string(line) + ": " + std::string(c.message);
-        EXPECT_EXIT(scanToEndShowingReports(ftext), testing::ExitedWithCode(1), escapedForRegex(report) + "$");
+        EXPECT_EXIT(scanToEndShowingReports(ftext), testing::ExitedWithCode(1), escapedForRegex(report) + "\n$");
         closeInput();
     }
 }
@@ -391,7 +420,7 @@ TEST_F(Scanner, TextBufferWithoutMemoryIsFatal) {
             failPageAllocationsAfter(0);
             scanToEndShowingReports(ftext);
         },
-        testing::ExitedWithCode(1), "\nFatal Error line   1: out of memory$");
+        testing::ExitedWithCode(1), "\nFatal Error line   1: out of memory\n$");
 }
 
 }  // namespace

@@ -137,9 +137,13 @@ TEST_F(Definitions, MissingFileKeepsTheDefaults) {
     testing::internal::CaptureStdout();
     initSizes((dir_ / "none.def").string());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "File for size-definitions not found. Use default sizes.");
-    testing::internal::CaptureStdout();
-    initSizes(dir_.string());  // a directory is no definition file
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File for size-definitions not found. Use default sizes.");
+    // A directory is no definition file: the run ends before it is opened.
+    auto run = e2e::runInChild({}, [this] {
+        initSizes(dir_.string());
+        return 0;
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "\nFatal Error : " + dir_.string() + " is not a regular file\n");
 }
 
 TEST(Sizes, DefaultColourTable) {

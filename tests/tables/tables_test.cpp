@@ -96,6 +96,6 @@ void tableWithoutRoom() {
 }  // namespace
 
 TEST(TablesDeathTest, NoMemoryForTheColumnTable) {
-    EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   0: Out of memory!$");
+    EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   0: Out of memory!\n$");
 }
 #endif
