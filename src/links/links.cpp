@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/error.hpp"
 #include "driver/main.hpp"
 #include "platform/dosdir.hpp"
 
@@ -101,16 +102,25 @@ LinkFileTest setLinkFileTest(LinkFileTest test) {
 }
 
 void label2rlf(std::string_view anchor, LabelText& out) {
-    // The text is cut at the label's capacity. Its file names get the
-    // shortening that link targets get, so that the long names of host files
-    // give the labels that links to them give; 8.3 names stay as they are.
-    LabelText labelText(path.view());
+    // Its file names get the shortening that link targets get, so that the
+    // long names of host files give the labels that links to them give; 8.3
+    // names stay as they are. The text is shortened in full and then cut at
+    // the label's capacity, with a warning: two anchors whose labels differ
+    // only beyond it get one label.
+    Text<2 * LabelText::capacity> labelText(path.view());
     labelText.appendCut(name.view());
     labelText.appendCut("#");
     labelText.appendCut(anchor);
-    cut_long_ext(labelText);
-    cut_long_name(labelText);
-    path2rlf(labelText, out);
+    cutExtensions(labelText);
+    cutNames(labelText);
+    path2rlf(labelText.view().substr(0, LabelText::capacity), out);
+    if (labelText.size() > LabelText::capacity) {
+        static_assert(LabelText::capacity == 255, "the warning names the capacity");
+        constexpr std::string_view kCut = "topic label cut to 255 characters: ";
+        Text<kCut.size() + LabelText::capacity + 1> message(kCut);
+        message.append(out.view());
+        warning(message);
+    }
 }
 
 int url2rlf(LabelText& target, LabelText& out) {

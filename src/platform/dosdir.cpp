@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/dosfile.hpp"
@@ -40,26 +42,61 @@ bool entryMatches(std::string_view entry, std::string_view component, DosShortFo
     return false;
 }
 
-// Looks components[i..] up below dir (a host directory; empty for the
-// current one). Several entries may match one component (two long names
-// with one short form), so each is followed until one leads to the file.
-bool findBelow(const std::string& dir, const std::vector<std::string>& components, std::size_t i,
-               DosShortForm shortForm) {
-    if (i == components.size()) return hostExists(dir);
-    const std::string& component = components[i];
-    if (component == "." || component == "..") return findBelow(join(dir, component), components, i + 1, shortForm);
+// The host directories that the components read so far may name, each
+// once: entries that lead to the same directory (links to it, "." and
+// "..") count as one.
+struct Directories {
+    std::vector<std::string> paths;
+    std::set<std::pair<dev_t, ino_t>> seen;
 
+    void add(const std::string& path) {
+        struct stat st;
+        if (::stat(path.empty() ? "." : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+        if (seen.emplace(st.st_dev, st.st_ino).second) paths.push_back(path);
+    }
+};
+
+// The entries of dir that the DOS component names.
+std::vector<std::string> matchingEntries(const std::string& dir, const std::string& component,
+                                         DosShortForm shortForm) {
     std::vector<std::string> matches;
+    if (component == "." || component == "..") {
+        matches.push_back(component);
+        return matches;
+    }
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return false;
+    if (d == nullptr) return matches;
     while (const dirent* e = ::readdir(d)) {
         std::string_view entry(e->d_name);
         if (entry == "." || entry == "..") continue;
         if (entryMatches(entry, component, shortForm)) matches.emplace_back(entry);
     }
     ::closedir(d);
-    for (const std::string& m : matches) {
-        if (findBelow(join(dir, m), components, i + 1, shortForm)) return true;
+    return matches;
+}
+
+// Looks the components up one level at a time below start (a host
+// directory; empty for the current one). Several entries may match one
+// component (two long names with one short form), so every directory they
+// lead to is searched, but each directory once per level: the work grows
+// with the components and the directories there are, never with the ways
+// through them.
+bool findBelow(const std::string& start, const std::vector<std::string>& components, DosShortForm shortForm) {
+    if (components.empty()) return hostExists(start.empty() ? "." : start);
+    Directories level;
+    level.add(start);
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        Directories next;
+        for (const std::string& dir : level.paths) {
+            for (const std::string& m : matchingEntries(dir, components[i], shortForm)) next.add(join(dir, m));
+        }
+        if (next.paths.empty()) return false;
+        level = std::move(next);
+    }
+    for (const std::string& dir : level.paths) {
+        for (const std::string& m : matchingEntries(dir, components.back(), shortForm)) {
+            if (hostExists(join(dir, m))) return true;
+        }
     }
     return false;
 }
@@ -79,5 +116,5 @@ bool dosFindFile(std::string_view dosName, DosShortForm shortForm) {
         if (stop > start) components.push_back(host.substr(start, stop - start));
         start = stop + 1;
     }
-    return findBelow(host[0] == '/' ? "/" : "", components, 0, shortForm);
+    return findBelow(host[0] == '/' ? "/" : "", components, shortForm);
 }

@@ -123,11 +123,15 @@ void attribut2element(ElementData* record, std::string_view name, std::string_vi
     node->value.assignCut(value);
     if (record->list == nullptr) {
         record->list = node;
-        return;
+    } else {
+        // A list put into the record without its last node is walked once.
+        if (record->last == nullptr) {
+            record->last = record->list;
+            while (record->last->next != nullptr) record->last = record->last->next;
+        }
+        record->last->next = node;
     }
-    ElementEntry* last = record->list;
-    while (last->next != nullptr) last = last->next;
-    last->next = node;
+    record->last = node;
 }
 
 void freeElementList(ElementEntry* list) {

@@ -75,13 +75,17 @@ struct ElementEntry {
     ElementEntry* next = nullptr;
 };
 
-// The scanner's record of the last tag delivered.
+// The scanner's record of the last tag delivered. `last` is the list's last
+// node while the list is not empty, so that appending costs the same however
+// many attributes a tag has; whoever puts a list that is not empty into a
+// record moves `last` with it (a whole record copied keeps both).
 struct ElementData {
     int symbol = SYM_EOF;
     // White space stood behind the tag and was skipped: what is written
     // behind a link or coloured text stands for it.
     bool spaceBehind = false;
     ElementEntry* list = nullptr;
+    ElementEntry* last = nullptr;
 };
 
 // Appends a copy of the attribute to the end of the record's list ("Out of Memory").

@@ -270,31 +270,51 @@ void newValues() {
     while (newLine(line) != 0) interpretLine(line);
 }
 
+// tripel -> "(" number "," number "," number ")", white space around each
+// part, nothing else; number -> digit { digit }, 0 to 255. paren is where
+// the "(" stands (npos: there is none). False when the text is no tripel.
+bool readTripel(std::string_view text, std::size_t paren, int rgb[3]) {
+    if (paren == std::string_view::npos || paren >= text.size() || text[paren] != '(') return false;
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && isBlank(text[i])) ++i;
+    };
+    skipBlanks();
+    if (i != paren) return false;
+    ++i;
+    static constexpr char kAfter[3] = {',', ',', ')'};
+    for (int k = 0; k < 3; ++k) {
+        skipBlanks();
+        const std::size_t first = i;
+        int value = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            value = value * 10 + (text[i] - '0');
+            if (value > 255) return false;
+        }
+        if (i == first) return false;
+        rgb[k] = value;
+        skipBlanks();
+        if (i == text.size() || text[i] != kAfter[k]) return false;
+        ++i;
+    }
+    skipBlanks();
+    return i == text.size();
+}
+
 }  // namespace
 
 void tripel2color(Text<29>& entry, std::string_view colourText, std::size_t paren) {
-    if (paren == std::string_view::npos) {
+    int rgb[3] = {};
+    if (!readTripel(colourText, paren, rgb)) {
         dwarning("found undefined color-tripel");
         return;
     }
-    // Each component runs to its delimiter and is followed by the next
-    // control word; the components are copied as they stand.
-    struct Component {
-        char delimiter;
-        std::string_view next;
-    };
-    static constexpr Component kComponents[] = {{',', "\\green"}, {',', "\\blue"}, {')', ""}};
-    std::string_view rest = colourText.substr(paren + 1);
-    entry.assignCut("\\red");
-    for (const Component& part : kComponents) {
-        std::size_t stop = rest.find(part.delimiter);
-        if (stop == std::string_view::npos) {
-            dwarning("found undefined color-tripel");
-            return;
-        }
-        entry.appendCut(rest.substr(0, stop));
-        entry.appendCut(part.next);
-        rest.remove_prefix(stop + 1);
+    // Written from the numbers, so the entry holds nothing but its control words.
+    static constexpr std::string_view kWords[3] = {"\\red", "\\green", "\\blue"};
+    entry.clear();
+    for (int k = 0; k < 3; ++k) {
+        entry.append(kWords[k]);
+        entry.append(std::to_string(rgb[k]));
     }
 }
 

@@ -23,8 +23,9 @@ extern SizeText* const vsHeading[6];
 
 void initSizes(std::string_view defFileName);
 // Builds the colour-table entry "\red" r "\green" g "\blue" b from the colour
-// text whose "(" stands at paren (npos: none), cut to the entry's size; a
-// text that ends early warns and leaves what was built so far.
+// text "(r,g,b)" whose "(" stands at paren (npos: none): three numbers 0 to
+// 255, white space around each part and nothing else. Any other text warns
+// and leaves the entry as it was.
 void tripel2color(Text<29>& entry, std::string_view colourText, std::size_t paren);
 void initValues();
 void printSizes();

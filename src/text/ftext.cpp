@@ -1,6 +1,7 @@
 #include "text/ftext.hpp"
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -334,11 +335,13 @@ void deleteAll(int h) {
 }
 
 int ftextlen(int h) {
-    int width = 0;
-    for (const TextPage* page = handleList[h].first; page != nullptr; page = page->next) {
+    // A text of some twelve million wide letters passes what an int holds:
+    // the width stops at INT_MAX, as a column stops at its limit anyway.
+    long long width = 0;
+    for (const TextPage* page = handleList[h].first; page != nullptr && width < INT_MAX; page = page->next) {
         for (unsigned i = 0; i < page->len; ++i) width += kByteWidth[static_cast<unsigned char>(page->data[i])];
     }
-    return width;
+    return width < INT_MAX ? static_cast<int>(width) : INT_MAX;
 }
 
 int replace(int h, char c, std::string_view s) { return replaceAll(h, c, s, false); }

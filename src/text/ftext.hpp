@@ -40,7 +40,7 @@ void commitAppend(int h, unsigned n);
 int writeText(DosFile* fp, int h);          // 0; 1 when a write fails
 void deleteText(int h);                     // empties; the handle stays taken
 void deleteAll(int h);                      // releases the buffer and the handle
-int ftextlen(int h);                        // width in width units
+int ftextlen(int h);                        // width in width units, at most INT_MAX
 
 // Replaces every occurrence of c by s (at most 513 characters), resuming
 // behind each replacement; the count, or -1 when memory runs out.

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "driver/error.hpp"
 #include "driver/main.hpp"
 
 namespace {
@@ -283,17 +284,41 @@ TEST(Links, OverlongLinksAreUndefined) {
     setLinkFileTest(previous);
 }
 
-TEST(Links, OverlongAnchorLabelsAreCut) {
-    CurrentDocument doc(basePath(250), "intro.htm");
-    std::string full = basePath(250) + "intro.htm#sec1";
-    LabelText expected;
-    path2rlf(full.substr(0, 255), expected);
-    LabelText out;
-    label2rlf("sec1", out);
-    EXPECT_EQ(out.size(), 255u);
-    EXPECT_EQ(out.view(), expected.view());
-    label2rlf(std::string(300, 'a'), out);
-    EXPECT_EQ(out.size(), 255u);
+// A label cut at 255 characters may be another anchor's label too: each cut
+// is a counted warning that shows the label as cut.
+TEST(Links, OverlongAnchorLabelsAreCutWithAWarning) {
+    const std::string warnedCut = "\nWarning line   0: topic label cut to 255 characters: ";
+    const struct {
+        std::size_t pathLength;
+        std::string name;
+        std::string anchor;
+        std::string labelText;  // before the mapping; its first 255 characters are the label
+        bool cut;
+    } rows[] = {
+        {250, "intro.htm", "sec1", basePath(250) + "intro.htm#sec1", true},
+        {250, "intro.htm", std::string(300, 'a'), basePath(250) + "intro.htm#" + std::string(300, 'a'), true},
+        {240, "intro.htm", "sec1", basePath(240) + "intro.htm#sec1", false},  // 254 characters
+        {241, "intro.htm", "sec1", basePath(241) + "intro.htm#sec1", false},  // exactly 255
+        {242, "intro.htm", "sec1", basePath(242) + "intro.htm#sec1", true},
+        // A long name is shortened before the label is measured.
+        {236, "averylongname.html", "sec1", basePath(236) + "averylon.htm#sec1", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pathLength) + " " + row.name + "#" + row.anchor);
+        CurrentDocument doc(basePath(row.pathLength), row.name);
+        LabelText expected;
+        path2rlf(row.labelText.substr(0, 255), expected);
+        LabelText out;
+        resetDiagnostics();
+        testing::internal::CaptureStdout();
+        label2rlf(row.anchor, out);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.cut ? warnedCut + std::string(expected.view()) : "");
+        EXPECT_EQ(out.view(), expected.view());
+        unsigned warnings = 0, errors = 0;
+        value_of_WarningsErrors(&warnings, &errors);
+        EXPECT_EQ(warnings, row.cut ? 1u : 0u);
+    }
+    resetDiagnostics();
 }
 
 // A help project on the host, under the long names its files keep there.

@@ -18,8 +18,9 @@ TEST(DosDir, FindsComponentsByNameOrShortForm) {
     char tmpl[] = "/tmp/topicc-dosdir-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::filesystem::path root = tmpl;
-    // Two entries share the short form "lon": only the directory leads on.
+    // Three entries share the short form "lon": only one directory leads on.
     std::ofstream(root / "longfile") << "x";
+    std::filesystem::create_directories(root / "lonely" / "inn");
     std::filesystem::create_directories(root / "longdir" / "Inner");
     std::ofstream(root / "longdir" / "Inner" / "page.htm") << "x";
     std::string dos = root.string();
@@ -44,6 +45,27 @@ TEST(DosDir, FindsComponentsByNameOrShortForm) {
         EXPECT_EQ(dosFindFile(row.name, firstThree), row.found);
     }
     EXPECT_FALSE(dosFindFile(dos + "\\lon\\inn\\pag", nullptr));
+    std::filesystem::remove_all(root);
+}
+
+// Ten links to the folder itself share one short form: every level of the
+// name then has ten ways on, which all lead to the same folder. Each folder
+// is searched once per level, so eight levels cost eight searches, not
+// 10^8.
+TEST(DosDir, LinksToOneFolderAreSearchedOnce) {
+    char tmpl[] = "/tmp/topicc-dosdir-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::filesystem::path root = tmpl;
+    for (int i = 0; i < 10; ++i) std::filesystem::create_directory_symlink(".", root / ("loop" + std::to_string(i)));
+    std::ofstream(root / "page.htm") << "x";
+    std::string dos = root.string();
+    for (char& c : dos) {
+        if (c == '/') c = '\\';
+    }
+    for (int level = 0; level < 8; ++level) dos += "\\loo";
+    EXPECT_TRUE(dosFindFile(dos + "\\pag", firstThree));
+    EXPECT_FALSE(dosFindFile(dos + "\\missing.htm", firstThree));
+    EXPECT_FALSE(dosFindFile(dos + "\\loo\\page.htm\\loo", firstThree));
     std::filesystem::remove_all(root);
 }
 

@@ -299,6 +299,27 @@ TEST_F(Scanner, NamesAndValuesHoldSeventyNineCharacters) {
     EXPECT_EQ(scan("&" + n79 + ";"), "&" + n79 + "; EOF");
 }
 
+
+// 640 KB of attributes in one tag: each is appended at the list's end in
+// constant time, so the tag takes as long as its characters do.
+TEST_F(Scanner, ATagOfManyAttributesKeepsThemAllInOrder) {
+    constexpr int kAttributes = 160 * 1024;
+    std::string tag = "<p";
+    for (int i = 0; i < kAttributes; ++i) {
+        tag += " a=";
+        tag += static_cast<char>('0' + i % 10);
+    }
+    open(tag + ">x");
+    ASSERT_EQ(nextSym(ftext, fentity, &record), SYM_P);
+    int count = 0;
+    const ElementEntry* last = nullptr;
+    for (const ElementEntry* e = record.list; e != nullptr; e = e->next, ++count) {
+        if (e->value[0] != static_cast<char>('0' + count % 10) || e->name != "a") break;
+        last = e;
+    }
+    EXPECT_EQ(count, kAttributes);
+    EXPECT_EQ(record.last, last);
+}
 // The state between calls travels with a saved input position.
 TEST_F(Scanner, StateIsSavedWithTheInputPosition) {
     open("<pre><b> y</b> z</pre> w");

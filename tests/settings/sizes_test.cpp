@@ -78,15 +78,18 @@ TEST_F(Definitions, LinesAreClassifiedByTheFirstKeyWordFound) {
         {"table space magnification = x", factor, std::to_string(1.7f), ""},
         {"color 1 = (0,0,255)", colour(1), "\\red0\\green0\\blue255", ""},
         {"color 16 = (1,2,3)", colour(1), "\\red1\\green2\\blue3", ""},           // contains " 1"
-        {"color 1 = (0, 0, 128)", colour(12), "\\red0\\green 0\\blue 128", ""},   // " 12" before " 1"
+        {"color 1 = (0, 0, 128)", colour(12), "\\red0\\green0\\blue128", ""},     // " 12" before " 1"
         {"color 3 = (255,0,0)", listed(3), " (255,0,0)", ""},
-        {"color 3 = (255,0", colour(3), "\\red255\\green", warned("found undefined color-tripel")},
+        {"color 3 = (255,0", colour(3), "\\red0\\green255\\blue0", warned("found undefined color-tripel")},
+        {"color 3 = (255,0", listed(3), " (255,0", warned("found undefined color-tripel")},
+        {"color 2 = (0},1,2)", colour(2), "\\red0\\green255\\blue255", warned("found undefined color-tripel")},
         {"color 3 = 255,0,0", colour(3), "\\red0\\green255\\blue0", warned("found undefined color-tripel")},
         {"color 3 = 255,0,0", listed(3), " 255,0,0", warned("found undefined color-tripel")},
         {"color = (1,2,3)", colour(1), "\\red0\\green0\\blue255", ""},
-        {"color 9 = (1,2,3) text indent", colour(9), "\\red1\\green2\\blue3", ""},
-        {"color 2 = (1,2,3) and a long tail", listed(2), " (1,2,3) and ", ""},
-        {"color 4 = (1111111111,2222222222,3333333333)", colour(4), "\\red1111111111\\green22222222", ""},
+        {"color 9 = (1,2,3) text indent", colour(9), "\\red0\\green128\\blue128", warned("found undefined color-tripel")},
+        {"color 2 = (1,2,3) and a long tail", listed(2), " (1,2,3) and ", warned("found undefined color-tripel")},
+        {"color 4 = (1111111111,2222222222,3333333333)", colour(4), "\\red255\\green0\\blue255",
+         warned("found undefined color-tripel")},
         {"foo = 1", text(fsH1), "54", warned("undefined code")},
         {"", text(fsH1), "54", warned("undefined line")},
         {"font size h1 60", text(fsH1), "54", warned("undefined line")},
@@ -97,6 +100,12 @@ TEST_F(Definitions, LinesAreClassifiedByTheFirstKeyWordFound) {
         EXPECT_EQ(load(std::string(c.line) + "\n"), c.output) << c.line;
         EXPECT_EQ(c.setting(), c.value) << c.line;
     }
+}
+
+TEST_F(Definitions, AMalformedColourKeepsTheEarlierLinesColour) {
+    EXPECT_EQ(load("color 3 = (1,2,3)\ncolor 3 = (4,5\n"), warned("found undefined color-tripel"));
+    EXPECT_EQ(colors[3], "\\red1\\green2\\blue3");
+    EXPECT_EQ(tripel[3], " (4,5");
 }
 
 TEST_F(Definitions, LinesOfEightyCharacters) {
@@ -153,28 +162,49 @@ TEST(Sizes, DefaultColourTable) {
     EXPECT_EQ(sizeValue(listDelta), 470);
 }
 
+// A colour text is "(", three numbers 0 to 255 between commas and ")", with
+// white space around each part; it is written from the numbers. Anything
+// else warns and leaves the entry as it was.
 TEST(Sizes, Tripel2Color) {
     struct Case {
         const char* text;
-        const char* entry;
-        bool warns;
+        const char* entry;  // "old": unchanged, with the warning
     };
     const Case cases[] = {
-        {"(0,0,255)", "\\red0\\green0\\blue255", false},
-        {" ( 1 , 2 , 3 ) ", "\\red 1 \\green 2 \\blue 3 ", false},   // copied as they stand
-        {"(a,b,c)", "\\reda\\greenb\\bluec", false},                  // nothing tests for numbers
-        {"(255", "\\red", true},
-        {"(255,0", "\\red255\\green", true},
-        {"(255,0,0", "\\red255\\green0\\blue", true},
-        {"255,0,0", "old", true},                                      // no "(": entry unchanged
-        {"(1,2,3)(4,5,6)", "\\red1\\green2\\blue3", false},
+        {"(0,0,255)", "\\red0\\green0\\blue255"},
+        {" ( 1 , 2 , 3 ) ", "\\red1\\green2\\blue3"},
+        {"\t(0,\t0,128)\r", "\\red0\\green0\\blue128"},
+        {"(255,255,255)", "\\red255\\green255\\blue255"},
+        {"(007,0255,000)", "\\red7\\green255\\blue0"},
+        {"(256,0,0)", "old"},
+        {"(0,0,1000)", "old"},
+        {"(99999999999999999999,0,0)", "old"},
+        {"(-1,2,3)", "old"},
+        {"(+1,2,3)", "old"},
+        {"(1.5,2,3)", "old"},
+        {"(a,b,c)", "old"},
+        {"(0},1,2)", "old"},
+        {"(1 2,3)", "old"},
+        {"(1,,3)", "old"},
+        {"(1,2,3,4)", "old"},
+        {"()", "old"},
+        {"(", "old"},
+        {"(255", "old"},
+        {"(255,0", "old"},
+        {"(255,0,0", "old"},
+        {"255,0,0", "old"},
+        {"x(1,2,3)", "old"},
+        {"(1,2,3) x", "old"},
+        {"(1,2,3)(4,5,6)", "old"},
+        {"", "old"},
     };
     for (const Case& c : cases) {
         Text<29> entry("old");
         std::string_view text = c.text;
         testing::internal::CaptureStdout();
         tripel2color(entry, text, text.find('('));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warns ? warned("found undefined color-tripel") : "")
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  entry == "old" ? warned("found undefined color-tripel") : "")
             << c.text;
         EXPECT_EQ(entry, c.entry) << c.text;
     }

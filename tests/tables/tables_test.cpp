@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../e2e/run_program.hpp"
 #include "driver/main.hpp"
 
 TEST(Tables, EntityWidthByFirstLetter) {
@@ -52,6 +53,23 @@ TEST(Tables, BoundaryScalesTheEdgeToTheFontSize) {
         EXPECT_EQ(cellBoundary(c.fontSize, c.unit2Twips, c.edge), c.boundary)
             << c.fontSize << " " << c.unit2Twips << " " << c.edge;
     }
+}
+
+// A cell of 11,930,465 "W" (180 units each) is wider than an int counts:
+// its width stops at the largest int and the column at BreiteMax, so the
+// row definition has both boundaries.
+TEST(Tables, ACellWiderThanAnIntCountsIsClamped) {
+    const std::filesystem::path dir = e2e::makeScratchDir();
+    ASSERT_FALSE(dir.empty());
+    e2e::writeWhole(dir / "page.htm", "<html><head><title>W</title></head><body><table><tr><td>" +
+                                          std::string(11930465, 'W') + "</td><td>x</td></tr></table></body></html>");
+    const e2e::ProgramRun run = e2e::runProgram(dir, {"page.htm"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    const std::string rtf = e2e::readWhole(dir / "page.rtf");
+    // 2000 units times 1.7, and 90 more for the x.
+    EXPECT_NE(rtf.find("\\pard\\trowd\\trgaph150\r\n\\cellx3400\\cellx3553\r\n"), std::string::npos);
+    e2e::removeScratchDir(dir);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

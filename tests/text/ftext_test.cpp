@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -298,6 +299,26 @@ TEST_F(TextBuffers, FtextlenUsesTheWidthTable) {
     deleteText(h);
     addAll(h, std::string(5000, 'M'));
     EXPECT_EQ(ftextlen(h), 5000 * 169);
+
+    // 11,930,465 "W" of 180 units are more than an int holds.
+    deleteText(h);
+    auto addW = [h](unsigned long n) {
+        while (n > 0) {
+            unsigned room = 0;
+            char* free = appendSpace(h, &room);
+            ASSERT_NE(free, nullptr);
+            const unsigned k = n < room ? static_cast<unsigned>(n) : room;
+            std::memset(free, 'W', k);
+            commitAppend(h, k);
+            n -= k;
+        }
+    };
+    addW(11930464);
+    EXPECT_EQ(ftextlen(h), 11930464 * 180);
+    addW(1);
+    EXPECT_EQ(ftextlen(h), INT_MAX);
+    addW(100000);
+    EXPECT_EQ(ftextlen(h), INT_MAX);
 }
 
 // ---- editing ------------------------------------------------------------

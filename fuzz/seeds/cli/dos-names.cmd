@@ -1,0 +1,5 @@
+-f
+c:\help\
+-rc:\sub\deep.rtf
+-p.\new.hpj
+sub\deep-dive.html

@@ -1,0 +1,3 @@
+-f
+\my.directory\
+my.directory\x.htm

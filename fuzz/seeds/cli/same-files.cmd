@@ -1,0 +1,4 @@
+-rpage.htm
+-ppage.rtf
+-dpage.hpj
+other
