@@ -283,6 +283,20 @@ DosFile* dosReplace(std::string_view dosName) {
     return tempStream(fd, temp, host, true);
 }
 
+DosFile* dosOpenText(std::string_view text) {
+    auto* f = new DosFile;
+    f->cap = text.empty() ? 1 : text.size();
+    f->buf = static_cast<unsigned char*>(std::malloc(f->cap));
+    if (f->buf == nullptr) {
+        delete f;
+        return nullptr;
+    }
+    if (!text.empty()) std::memcpy(f->buf, text.data(), text.size());
+    f->end = text.size();
+    f->eof = true;  // there is nothing beyond the text to read
+    return f;
+}
+
 int dosClose(DosFile* f) {
     if (f == nullptr) return 1;
     if (f->writing) {
@@ -290,7 +304,7 @@ int dosClose(DosFile* f) {
         forget(openWriters(), f);
     }
     int rc = f->failed ? 1 : 0;
-    if (::close(f->fd) != 0) rc = 1;
+    if (f->fd >= 0 && ::close(f->fd) != 0) rc = 1;
     if (!f->publishAs.empty()) {
         if (rc == 0) rc = publish(f);
         ::unlink(f->tempName.c_str());
@@ -298,6 +312,18 @@ int dosClose(DosFile* f) {
     std::free(f->buf);
     delete f;
     return rc;
+}
+
+void dosAbandon(DosFile* f) {
+    if (f == nullptr) return;
+    if (f->writing) {
+        if (f->tempName.empty()) flushWrites(f);
+        forget(openWriters(), f);
+    }
+    if (f->fd >= 0) ::close(f->fd);
+    if (!f->tempName.empty()) ::unlink(f->tempName.c_str());
+    std::free(f->buf);
+    delete f;
 }
 
 int dosGetcSlow(DosFile* f) {
@@ -475,6 +501,8 @@ int dosLockName(std::string_view dosName, DosNameLock* lock) {
     return 0;
 }
 
+DosNameLock::~DosNameLock() { dosUnlockName(this); }
+
 void dosUnlockName(DosNameLock* lock) {
     if (lock->fd < 0) return;
     forget(heldLocks(), lock);
@@ -548,6 +576,22 @@ void dosGetTime(DosTime* t) {
     t->minute = static_cast<unsigned>(local.tm_min);
     t->second = static_cast<unsigned>(local.tm_sec);
     t->hundredths = static_cast<unsigned>(ts.tv_nsec / 10000000);
+}
+
+namespace {
+class HostClock : public Clock {
+public:
+    DosTime now() override {
+        DosTime t;
+        dosGetTime(&t);
+        return t;
+    }
+};
+}  // namespace
+
+Clock& hostClock() {
+    static HostClock clock;  // holds nothing: the host keeps the time
+    return clock;
 }
 
 void dosFlushAll() {

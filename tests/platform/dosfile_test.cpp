@@ -121,6 +121,51 @@ TEST(DosFile, SeekBackWithinAndAcrossRefills) {
     std::remove(path.c_str());
 }
 
+// A text held in memory reads as a file of the same bytes: text mode at
+// every place, the end repeated, and every position sought back to.
+TEST(DosFile, TextInMemoryReadsAsAFile) {
+    const std::string border(kBuffer - 1, 'a');
+    const std::string texts[] = {std::string("ab\r\nc\rd\xff\0\r\r\n\n\r", 14), border + "\r\nz",
+                                 largeText(2 * kBuffer + 7), ""};
+    for (const std::string& text : texts) {
+        DosFilePtr f(dosOpenText(text));
+        ASSERT_NE(f, nullptr);
+        std::vector<long> positions;
+        std::vector<int> chars;
+        for (;;) {
+            positions.push_back(dosTell(f.get()));
+            int c = dosGetc(f.get());
+            if (c == -1) break;
+            chars.push_back(c);
+        }
+        EXPECT_EQ(chars, folded(text));
+        EXPECT_EQ(dosGetc(f.get()), -1);
+        EXPECT_FALSE(f->readFailed);
+        for (std::size_t i = 0; i < chars.size(); i += 1 + chars.size() / 50) {
+            ASSERT_EQ(dosSeek(f.get(), positions[i]), 0);
+            EXPECT_EQ(dosGetc(f.get()), chars[i]) << i;
+        }
+        EXPECT_EQ(dosClose(f.release()), 0);
+    }
+}
+
+// A stream given up keeps what a plain file was given; a file that would
+// appear whole does not appear at all, and leaves nothing beside it.
+TEST(DosFile, AStreamGivenUp) {
+    const fs::path dir = e2e::makeScratchDir();
+    {
+        DosFilePtr plain(dosOpen((dir / "out.rtf").string(), DosMode::Write));
+        DosFilePtr whole(dosCreateNew((dir / "new.hpj").string()));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(whole, nullptr);
+        dosWrite(plain.get(), "{\\rtf1\n");
+        dosWrite(whole.get(), "[FILES]\n");
+    }
+    EXPECT_EQ(e2e::readWhole(dir / "out.rtf"), "{\\rtf1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    e2e::removeScratchDir(dir);
+}
+
 TEST(DosFile, TextModeWriting) {
     std::string path = tempPath("dosfile_write.txt");
     DosFile* f = dosOpenHost(path, DosMode::Write);
