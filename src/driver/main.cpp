@@ -153,15 +153,15 @@ void printSummary(const DosTime& start, const DosTime& end, const RunNames& run)
     unsigned warningCount = 0;
     unsigned errorCount = 0;
     value_of_WarningsErrors(&warningCount, &errorCount);
-    std::printf("\ntime in use : %.2f sec", diffTime(start, end));
-    std::printf("\nWarnings    : %u", warningCount);
-    std::printf("\nErrors      : %u", errorCount);
-    std::printf("\nDEF-File    : %s", run.definitions.c_str());
-    std::printf("\nInputfile   : %s", run.input.c_str());
-    std::printf("\nRTF-File    : %s", run.rtf.c_str());
-    std::printf("\nProjekt-File: %s", run.project.c_str());
-    std::printf("\nPath        : %s", path.c_str());
-    std::printf("\nName        : %s\n\n", name.c_str());
+    runDiagnostics().printFormat("\ntime in use : %.2f sec", diffTime(start, end));
+    runDiagnostics().printFormat("\nWarnings    : %u", warningCount);
+    runDiagnostics().printFormat("\nErrors      : %u", errorCount);
+    runDiagnostics().printFormat("\nDEF-File    : %s", run.definitions.c_str());
+    runDiagnostics().printFormat("\nInputfile   : %s", run.input.c_str());
+    runDiagnostics().printFormat("\nRTF-File    : %s", run.rtf.c_str());
+    runDiagnostics().printFormat("\nProjekt-File: %s", run.project.c_str());
+    runDiagnostics().printFormat("\nPath        : %s", path.c_str());
+    runDiagnostics().printFormat("\nName        : %s\n\n", name.c_str());
 }
 
 }  // namespace
@@ -204,15 +204,15 @@ void helpText(const char* programName) {
         "-a<column>\tmax. column in a table (default:100)",
     };
     static_assert(sizeof kLines / sizeof kLines[0] == 14, "fourteen lines behind the syntax");
-    std::printf("Syntax:\t%s [options] HTML-File\n\n", programName != nullptr ? programName : "topicc");
-    for (const char* line : kLines) std::printf("%s\n", line);
+    runDiagnostics().printFormat("Syntax:\t%s [options] HTML-File\n\n", programName != nullptr ? programName : "topicc");
+    for (const char* line : kLines) runDiagnostics().printFormat("%s\n", line);
     std::exit(consoleStatus(1));
 }
 
 int runTopicc(int argc, char** argv) {
     DosTime start;
     dosGetTime(&start);
-    std::printf("topicc %s\n", TOPICC_VERSION);
+    runDiagnostics().printFormat("topicc %s\n", TOPICC_VERSION);
     const char* programName = argc > 0 ? argv[0] : nullptr;
     if (argc < 2) helpText(programName);
 

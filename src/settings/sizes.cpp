@@ -334,7 +334,7 @@ void initSizes(std::string_view defFileName) {
     fpName.assign(defFileName);
     fp = dosOpen(defFileName, DosMode::Read);
     if (fp == nullptr) {
-        std::printf("File for size-definitions not found. Use default sizes.");
+        runDiagnostics().print("File for size-definitions not found. Use default sizes.");
         return;
     }
     newValues();
@@ -346,17 +346,17 @@ void printSizes() {
     for (const ListLine& l : kListing) {
         switch (l.kind) {
             case ListKind::Size:
-                std::printf("\n%-26s=%3s", l.label, l.size->c_str());
+                runDiagnostics().printFormat("\n%-26s=%3s", l.label, l.size->c_str());
                 break;
             case ListKind::Count:
-                std::printf("\n%-26s=%d", l.label, BreiteMax);
+                runDiagnostics().printFormat("\n%-26s=%d", l.label, BreiteMax);
                 break;
             case ListKind::Factor:
-                std::printf("\n%-26s=%f", l.label, static_cast<double>(Unit2Twips));
+                runDiagnostics().printFormat("\n%-26s=%f", l.label, static_cast<double>(Unit2Twips));
                 break;
         }
     }
-    for (int n = 0; n < kColours; ++n) std::printf("\nColor %2d                  =%s", n, tripel[n].c_str());
+    for (int n = 0; n < kColours; ++n) runDiagnostics().printFormat("\nColor %2d                  =%s", n, tripel[n].c_str());
 }
 
 int sizeValue(const SizeText& s) {
