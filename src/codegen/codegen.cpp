@@ -43,7 +43,7 @@ void start(std::string_view piece) {
     put(piece);
 }
 
-void putNumber(int value) { put(my_itoa(value)); }
+void putNumber(int value) { put(my_itoa(value, runDiagnostics())); }
 
 // The paragraph spacing "\sa" + vsPara, then the break that follows it.
 void putSpacing(std::string_view breakText) {
@@ -187,7 +187,7 @@ std::string_view getStackSym() {
     for (std::size_t i = 0; i < sym.size() && sym[i] >= '0' && sym[i] <= '9' && count < 100000000; ++i) {
         count = count * 10 + (sym[i] - '0');
     }
-    sym.assignCut(my_itoa(count + 1));
+    sym.assignCut(my_itoa(count + 1, runDiagnostics()));
     sym.push('.');
     return sym.view();
 }
@@ -473,7 +473,7 @@ void cgEndOl() {
 void cgBeginLi(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    NumText indent = my_itoa(itemIndent());
+    NumText indent = my_itoa(itemIndent(), runDiagnostics());
     start("\\fi-");
     put(firstLineIndent);
     put("\\li");

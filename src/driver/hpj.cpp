@@ -80,7 +80,7 @@ void addToProject(std::string_view projectFile, std::string_view rtfFile) {
     DosFile* old = dosOpen(projectFile, DosMode::Update);
     if (old == nullptr) fileError("can not create projekt file");
     std::string project;
-    if (dosReadAll(old, project) != 0) readError(projectFile);
+    if (dosReadAll(old, project) != 0) readError(projectFile, runDiagnostics());
     dosClose(old);
 
     Insertion in = placeName(project, rtfFile);

@@ -144,7 +144,7 @@ void handleProjectFile(const RunNames& run) {
         create_HPJ_file(run.project, run.rtf, run.title);
         return;
     }
-    refuseSpecialFile(run.project);
+    refuseSpecialFile(run.project, runDiagnostics());
     if (dosWriteProtected(run.project)) fileError("found a write-protected HPJ-file");
     insert_in_HPJ_file(run.project, run.rtf);
 }
@@ -209,7 +209,8 @@ void helpText(const char* programName) {
     std::exit(consoleStatus(1));
 }
 
-int runTopicc(int argc, char** argv) {
+namespace {
+int runOnce(int argc, char** argv) {
     DosTime start;
     dosGetTime(&start);
     runDiagnostics().printFormat("topicc %s\n", TOPICC_VERSION);
@@ -244,4 +245,13 @@ int runTopicc(int argc, char** argv) {
     dosGetTime(&end);
     printSummary(start, end, run);
     return consoleStatus(0);
+}
+}  // namespace
+
+int runTopicc(int argc, char** argv) {
+    try {
+        return runOnce(argc, argv);
+    } catch (const FatalStop&) {
+        return consoleStatus(1);
+    }
 }

@@ -5,9 +5,7 @@
 #include <string_view>
 
 #include "common/text.hpp"
-
-// A file name as the host allows it: up to 255 characters.
-using FileNameText = Text<256>;
+#include "common/types.hpp"
 
 extern FileNameText name;     // file-name part of the input file name
 extern Text<256> path;        // its directory part with the trailing backslash, or -f

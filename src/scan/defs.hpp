@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/text.hpp"
+#include "common/types.hpp"
 
 // Every tag once: name, start symbol and code, end symbol and code. The end
 // codes of strong and cite are crossed against their start codes, so the
@@ -67,13 +68,6 @@ int whichSymbol(std::string_view tagName);
 int whichEndSymbol(std::string_view tagName);
 // The tag name of a start or end code ("" for the other symbols); for messages and tests.
 std::string_view symbolName(int symbol);
-
-// One node of an element attribute list.
-struct ElementEntry {
-    Text<80> name;   // as written in the tag; lower-cased in place by whichValue
-    Text<80> value;  // as written, quotation marks included; empty without a value
-    ElementEntry* next = nullptr;
-};
 
 // The scanner's record of the last tag delivered. `last` is the list's last
 // node while the list is not empty, so that appending costs the same however

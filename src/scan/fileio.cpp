@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/utils.hpp"
 #include "driver/error.hpp"
 
 DosFile* FpI = nullptr;
@@ -17,18 +18,12 @@ int tempSpalte = 0;
 std::string inputName;  // for the read error
 }  // namespace
 
-void refuseSpecialFile(std::string_view fileName) {
-    if (dosExists(fileName) && !dosIsRegular(fileName)) fileError(std::string(fileName) + " is not a regular file");
-}
-
-void readError(std::string_view fileName) { fileError("read error on " + std::string(fileName)); }
-
 void inputEnded() {
-    if (FpI->readFailed) readError(inputName);
+    if (FpI->readFailed) readError(inputName, runDiagnostics());
 }
 
 void openInput(std::string_view fileName) {
-    refuseSpecialFile(fileName);
+    refuseSpecialFile(fileName, runDiagnostics());
     inputName.assign(fileName);
     FpI = dosOpen(fileName, DosMode::Read);
     if (FpI == nullptr) fileError("Inputfile not found!");

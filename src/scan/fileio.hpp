@@ -12,13 +12,6 @@ extern DosFile* FpO;  // the RTF output, from openOutput to closeOutput
 extern int Zeile;     // current input line, counted from 1 (0 before openInput)
 extern int Spalte;    // characters read since the last newline
 
-// Ends the run with "<file> is not a regular file" when a file of the name
-// exists and is no regular file (a directory, a device, a named pipe); the
-// files that the run reads are refused so before they are opened.
-void refuseSpecialFile(std::string_view fileName);
-// Ends the run with "read error on <file>".
-[[noreturn]] void readError(std::string_view fileName);
-
 void openInput(std::string_view fileName);   // "Inputfile not found!", or refuseSpecialFile
 void closeInput();                           // "Inputfile not closed"
 void openOutput(std::string_view fileName);  // "Outputfile not create!"

@@ -95,7 +95,7 @@ int dashRule(Call& k, Text<80>& target, int then) {
     }
     // A value starts only behind "=".
     if (status == kAfterAttrName && !k.equals) fatalError("unterminated element attribut");
-    appendString(target, '-');
+    appendString(target, '-', runDiagnostics());
     if (&target == &k.tagName) k.nameCollected = true;
     status = then;
     return dispatch(k, c2);
@@ -130,7 +130,7 @@ int entityState(Call& k, int c) {
     case '\n':
         fatalError("unterminated entity");
     default:
-        appendString(k.fentity, static_cast<char>(c));
+        appendString(k.fentity, static_cast<char>(c), runDiagnostics());
         k.entityCollected = true;
         return kNextChar;
     }
@@ -154,7 +154,7 @@ int valueState(Call& k, int c) {
             k.equals = false;
             status = kBetweenAttrs;
         } else {
-            appendString(k.attrValue, static_cast<char>(c));
+            appendString(k.attrValue, static_cast<char>(c), runDiagnostics());
         }
         return kNextChar;
     }
@@ -173,7 +173,7 @@ int tagNameState(Call& k, int c) {
         if (isTagSpace(c)) {
             status = kBetweenAttrs;
         } else {
-            appendString(k.tagName, static_cast<char>(c));
+            appendString(k.tagName, static_cast<char>(c), runDiagnostics());
             k.nameCollected = true;
         }
         return kNextChar;
@@ -205,7 +205,7 @@ int endTagNameState(Call& k, int c) {
     case kEndOfInput:
         fatalError("unterminated end element");
     default:
-        appendString(k.tagName, static_cast<char>(c));
+        appendString(k.tagName, static_cast<char>(c), runDiagnostics());
         k.nameCollected = true;
         return kNextChar;
     }
@@ -229,7 +229,7 @@ int attrNameState(Call& k, int c) {
         if (isTagSpace(c)) {
             status = kAfterAttrName;
         } else {
-            appendString(k.attrName, static_cast<char>(c));
+            appendString(k.attrName, static_cast<char>(c), runDiagnostics());
         }
         return kNextChar;
     }
@@ -251,7 +251,7 @@ int tagStartState(Call& k, int c) {
         fatalError("unterminated element");
     default:
         if (!isTagSpace(c)) {
-            appendString(k.tagName, static_cast<char>(c));
+            appendString(k.tagName, static_cast<char>(c), runDiagnostics());
             k.nameCollected = true;
             status = kTagName;
         }
@@ -270,7 +270,7 @@ int betweenAttrsState(Call& k, int c) {
         fatalError("unterminated element");
     default:
         if (!isTagSpace(c)) {
-            appendString(k.attrName, static_cast<char>(c));
+            appendString(k.attrName, static_cast<char>(c), runDiagnostics());
             status = kAttrName;
         }
         return kNextChar;
@@ -294,7 +294,7 @@ int afterAttrNameState(Call& k, int c) {
     default:
         if (isTagSpace(c)) return kNextChar;
         if (!k.equals) fatalError("unterminated element attribut");
-        appendString(k.attrValue, static_cast<char>(c));
+        appendString(k.attrValue, static_cast<char>(c), runDiagnostics());
         status = kValue;
         return kNextChar;
     }

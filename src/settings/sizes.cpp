@@ -205,7 +205,7 @@ void assignValue(const KeyRow& row, const SubKey& key, const DefLine& line, std:
         case ValueKind::Size: {
             int number = 0;
             if (!scanInt(value, 3, &number)) return;  // no number: the setting stays
-            key.size->assignCut(my_itoa(number).view());
+            key.size->assignCut(my_itoa(number, runDiagnostics()).view());
             return;
         }
         case ValueKind::Colour:
@@ -257,7 +257,7 @@ int newLine(DefLine& line) {
     line.clear();
     for (;;) {
         int c = dosGetc(fp);
-        if (c == -1 && fp->readFailed) readError(fpName);
+        if (c == -1 && fp->readFailed) readError(fpName, runDiagnostics());
         if (c == -1) return line.empty() ? 0 : 1;
         if (c == '\n') return 1;
         // The 81st character is dropped and ends the line.
@@ -330,7 +330,7 @@ void initValues() {
 
 void initSizes(std::string_view defFileName) {
     initValues();
-    refuseSpecialFile(defFileName);
+    refuseSpecialFile(defFileName, runDiagnostics());
     fpName.assign(defFileName);
     fp = dosOpen(defFileName, DosMode::Read);
     if (fp == nullptr) {

@@ -328,7 +328,7 @@ void writeBoundaryLine(const int* rightEdges, int columns) {
     befehl.clear();
     for (int k = 0; k < columns; ++k) {
         Text<24> piece("\\cellx");
-        piece.append(my_itoa(cellBoundary(fontSize, Unit2Twips, rightEdges[k])));
+        piece.append(my_itoa(cellBoundary(fontSize, Unit2Twips, rightEdges[k]), runDiagnostics()));
         if (!befehl.append(piece)) {
             printString(befehl);
             befehl.assign(piece);

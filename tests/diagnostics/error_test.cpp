@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "text_sink.hpp"
 
-struct TextSink : ReportSink {
-    void write(std::string_view text) override { out.append(text); }
-    std::string out;
-};
+namespace {
 
 TEST(Diagnostics, CountedAndPlainReportsHaveTheirPrefixAndLineField) {
     struct Case {

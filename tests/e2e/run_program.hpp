@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diagnostics/error.hpp"
+
 namespace e2e {
 
 struct ProgramRun {
@@ -170,8 +172,8 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
 
 // Runs body in a child process of the test binary, in dir when it is not
 // empty, with standard output captured; the child ends with what body
-// returns, or earlier through a fatal report. For routines that end the
-// process or that leave global state behind.
+// returns, or with status 1 through a fatal report. For routines that end
+// the process or that leave global state behind.
 template <typename Body>
 ProgramRun runInChild(const std::filesystem::path& dir, Body body) {
     int fds[2];
@@ -184,7 +186,11 @@ ProgramRun runInChild(const std::filesystem::path& dir, Body body) {
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[1]);
         ::alarm(kRunLimitSeconds);
-        int status = body();
+        int status = 1;
+        try {
+            status = body();
+        } catch (const FatalStop&) {
+        }
         std::exit(status);
     }
     ::close(fds[1]);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "diagnostics/error.hpp"
 #include "scan/fileio.hpp"
 #include "text/ftext.hpp"
 
@@ -353,10 +355,14 @@ void scanToEndShowingReports(int ftext) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
     Text<80> fentity;
     ElementData record;
-    for (int i = 0; i < 100 && nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
-        freeElementList(record.list);
-        record.list = nullptr;
-        deleteText(ftext);
+    try {
+        for (int i = 0; i < 100 && nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
+            freeElementList(record.list);
+            record.list = nullptr;
+            deleteText(ftext);
+        }
+    } catch (const FatalStop&) {
+        std::exit(1);
     }
 }
 
