@@ -7,7 +7,6 @@
 #include "driver/error.hpp"
 #include "driver/main.hpp"
 #include "links/links.hpp"
-#include "scan/fileio.hpp"
 #include "text/ftext.hpp"
 
 Text<512> befehl;
@@ -15,6 +14,20 @@ Text<256> RLF;
 SizeText FontSize;
 int spaceFlag = 1;
 Text<80> wert;
+DosFile* FpO = nullptr;
+
+void openOutput(std::string_view fileName) {
+    FpO = dosOpen(fileName, DosMode::Write);
+    if (FpO == nullptr) fileError("Outputfile not create!");
+}
+
+void closeOutput() {
+    int rc = dosClose(FpO);
+    FpO = nullptr;
+    if (rc != 0) fileError("Outputfile not closed");
+}
+
+void printString(std::string_view text) { dosWrite(FpO, text); }
 
 namespace {
 
@@ -404,7 +417,7 @@ void cgPcdata_in_title(int h) {
 }
 
 void cgEntity_in_title(std::string_view name) {
-    if (addstr(ftitle, whichEntity(name)) != 0) fatalError("out of memory");
+    if (addstr(ftitle, whichEntity(name, runDiagnostics())) != 0) fatalError("out of memory");
 }
 
 // The title is the topic's title and one of its keywords.
@@ -425,7 +438,7 @@ void cgPcdata(int h) {
 }
 
 void cgEntity(std::string_view name) {
-    printString(whichEntity(name));
+    printString(whichEntity(name, runDiagnostics()));
     spaceFlag = 0;
 }
 

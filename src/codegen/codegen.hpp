@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.hpp"
+#include "platform/dosfile.hpp"
 #include "scan/defs.hpp"
 #include "settings/sizes.hpp"
 
@@ -15,6 +16,13 @@ extern Text<256> RLF;      // the current topic label
 extern SizeText FontSize;  // the font size last set for running text
 extern int spaceFlag;      // 1 right behind a paragraph break with its spacing
 extern Text<80> wert;      // the value of "align"
+
+// The RTF output, which only the code generator writes.
+extern DosFile* FpO;  // from openOutput to closeOutput
+void openOutput(std::string_view fileName);  // "Outputfile not create!"
+void closeOutput();                          // "Outputfile not closed"
+// Writes the text to the RTF file unchanged.
+void printString(std::string_view text);
 
 // Paragraph attributes.
 void idGen(ElementEntry* list);

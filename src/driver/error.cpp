@@ -26,7 +26,6 @@ Diagnostics& runDiagnostics() {
     std::optional<Diagnostics>& d = theDiagnostics();
     if (!d) {
         d.emplace(console());
-        d->followLines(&Zeile);
     }
     return *d;
 }
@@ -49,5 +48,5 @@ void value_of_WarningsErrors(unsigned* w, unsigned* e) { runDiagnostics().value_
 
 void resetDiagnostics() {
     theDiagnostics().reset();
-    runDiagnostics();
+    runDiagnostics().followLines(&runInput().Zeile);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codegen/codegen.hpp"
 #include "common/utils.hpp"
 #include "driver/error.hpp"
 #include "driver/hpj.hpp"
@@ -232,12 +233,12 @@ int runOnce(int argc, char** argv) {
     initSizes(run.definitions);
     if (run.printSettings) printSizes();
 
-    openInput(run.input);
+    runInput().openInput(run.input);
     refuseOverwriting(run);
     openOutput(run.rtf);
     beginParser();
     closeOutput();
-    closeInput();
+    runInput().closeInput();
 
     handleProjectFile(run);
 

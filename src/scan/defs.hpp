@@ -6,6 +6,7 @@
 
 #include "common/text.hpp"
 #include "common/types.hpp"
+#include "diagnostics/error.hpp"
 
 // Every tag once: name, start symbol and code, end symbol and code. The end
 // codes of strong and cite are crossed against their start codes, so the
@@ -83,10 +84,10 @@ struct ElementData {
 };
 
 // Appends a copy of the attribute to the end of the record's list ("Out of Memory").
-void attribut2element(ElementData* record, std::string_view name, std::string_view value);
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag);
 // Releases every node of the list; an empty list is allowed.
 void freeElementList(ElementEntry* list);
 
 // The RTF text of an entity (exact, case-sensitive name), or "SONDERZEICHEN"
 // with the warning "undefined entity".
-std::string_view whichEntity(std::string_view name);
+std::string_view whichEntity(std::string_view name, Diagnostics& diag);

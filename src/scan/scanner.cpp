@@ -88,7 +88,7 @@ int finishStartTag(Call& k) {
 // it stands, and the state goes on; a single "-" goes to `target` and the
 // character behind it is handled in state `then`.
 int dashRule(Call& k, Text<80>& target, int then) {
-    int c2 = lies();
+    int c2 = runInput().lies();
     if (c2 == '-') {
         killComment();
         return kNextChar;
@@ -140,7 +140,7 @@ int entityState(Call& k, int c) {
 int valueState(Call& k, int c) {
     switch (c) {
     case '>':
-        attribut2element(k.record, k.attrName, k.attrValue);
+        attribut2element(k.record, k.attrName, k.attrValue, runDiagnostics());
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrValue, kValue);
@@ -148,7 +148,7 @@ int valueState(Call& k, int c) {
         fatalError("unterminated element attribut");
     default:
         if (isTagSpace(c)) {
-            attribut2element(k.record, k.attrName, k.attrValue);
+            attribut2element(k.record, k.attrName, k.attrValue, runDiagnostics());
             k.attrName.clear();
             k.attrValue.clear();
             k.equals = false;
@@ -219,7 +219,7 @@ int attrNameState(Call& k, int c) {
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "");
+        attribut2element(k.record, k.attrName, "", runDiagnostics());
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
@@ -285,7 +285,7 @@ int afterAttrNameState(Call& k, int c) {
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "");
+        attribut2element(k.record, k.attrName, "", runDiagnostics());
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrValue, kValue);
@@ -347,8 +347,8 @@ int collectText(Call& k, int c) {
         // behind them comes from lies, as do the characters where the
         // buffered input runs out.
         for (;;) {
-            n += liesText(free + n, room - n);
-            c = lies();
+            n += runInput().liesText(free + n, room - n);
+            c = runInput().lies();
             if (n >= room || c == '<' || c == '&' || c == kEndOfInput) break;
             free[n++] = static_cast<char>(c);
         }
@@ -364,7 +364,7 @@ int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     fentity.clear();
     Call k(ftext, fentity, elementDaten);
     for (;;) {
-        int c = lies();
+        int c = runInput().lies();
         if (status == kText) c = collectText(k, c);
         int result = dispatch(k, c);
         if (result != kNextChar) return result;
@@ -373,16 +373,16 @@ int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
 
 void killComment() {
     for (;;) {
-        int c = lies();
+        int c = runInput().lies();
         if (c == kEndOfInput) fatalError("unterminated comment");
         // The character behind a single minus sign is not looked at again.
-        if (c == '-' && lies() == '-') return;
+        if (c == '-' && runInput().lies() == '-') return;
     }
 }
 
 void killDefinition() {
     for (;;) {
-        int c = lies();
+        int c = runInput().lies();
         if (c == '>') return;
         if (c == kEndOfInput) fatalError("unterminated definition");
     }
@@ -391,10 +391,10 @@ void killDefinition() {
 bool killSpace() {
     bool skipped = false;
     for (;;) {
-        long position = notePos();
-        int c = lies();
+        long position = runInput().notePos();
+        int c = runInput().lies();
         if (!isSpaceBehindTag(c)) {
-            setBack(position);  // the next lies gives c again
+            runInput().setBack(position);  // the next lies gives c again
             return skipped;
         }
         skipped = true;

@@ -170,7 +170,7 @@ struct SavedStart {
 
 SavedStart saveStart() {
     SavedStart s;
-    filePos2Mem();
+    runInput().filePos2Mem();
     s.scanner = scannerState();
     s.symbol = symbol;
     s.pending = elementDaten;
@@ -185,7 +185,7 @@ SavedStart saveStart() {
 }
 
 void restoreStart(const SavedStart& s) {
-    rclMem();
+    runInput().rclMem();
     setScannerState(s.scanner);
     symbol = s.symbol;
     freeElementList(elementDaten.list);

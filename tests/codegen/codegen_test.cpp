@@ -64,7 +64,7 @@ bool bracesBalance(const std::string& text) {
 struct Attrs {
     ElementData record;
     Attrs(std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
-        for (const auto& [attrName, value] : attributes) attribut2element(&record, attrName, value);
+        for (const auto& [attrName, value] : attributes) attribut2element(&record, attrName, value, runDiagnostics());
     }
     ~Attrs() { freeElementList(record.list); }
     Attrs(const Attrs&) = delete;
@@ -678,8 +678,8 @@ TEST_F(CodegenLinks, Anchors) {
             SCOPED_TRACE(std::string(c.anchor) + (spaceBehind ? ", space behind" : ", nothing behind"));
             resetDiagnostics();
             Attrs list{};
-            if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue);
-            if (!c.href.empty()) attribut2element(&list.record, "href", c.href);
+            if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue, runDiagnostics());
+            if (!c.href.empty()) attribut2element(&list.record, "href", c.href, runDiagnostics());
             std::string out = rtfOf([&] {
                 cgBeginA(list);
                 cgPcdata(text("t"));

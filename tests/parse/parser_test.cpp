@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "codegen/codegen.hpp"
+#include "driver/error.hpp"
 #include "scan/fileio.hpp"
 #include "settings/sizes.hpp"
 
@@ -34,12 +36,12 @@ TEST(Parser, SymbolClasses) {
 // held before, so that no list is owned twice or lost (the sanitizer build
 // reports a leak or a double release).
 TEST(Parser, CopyParaTakesTheListOver) {
-    attribut2element(&elementDaten, "href", "x.htm");
+    attribut2element(&elementDaten, "href", "x.htm", runDiagnostics());
     ElementEntry* first = elementDaten.list;
     copyPara();
     EXPECT_EQ(para_ptr, first);
     EXPECT_EQ(elementDaten.list, nullptr);
-    attribut2element(&elementDaten, "name", "y");
+    attribut2element(&elementDaten, "name", "y", runDiagnostics());
     copyPara();
     ASSERT_NE(para_ptr, nullptr);
     EXPECT_EQ(para_ptr->name, "name");
@@ -55,7 +57,7 @@ void parseDocument(const std::string& html, const std::string& stem) {
     std::ofstream(input, std::ios::binary) << html;
     dup2(STDERR_FILENO, STDOUT_FILENO);
     initValues();
-    openInput(input);
+    runInput().openInput(input);
     openOutput(dir + stem + ".rtf");
     beginParser();
     std::exit(0);

@@ -62,7 +62,7 @@ protected:
         ASSERT_GE(ftext, 0);
     }
     void TearDown() override {
-        if (FpI != nullptr) closeInput();
+        if (opened) runInput().closeInput();
         freeElementList(record.list);
         deleteAll(ftext);
         std::remove(inputPath().c_str());
@@ -70,7 +70,12 @@ protected:
 
     void open(std::string_view input) {
         writeInput(input);
-        openInput(inputPath());
+        runInput().openInput(inputPath());
+        opened = true;
+    }
+    void close() {
+        runInput().closeInput();
+        opened = false;
     }
 
     // One symbol as a word: "text" for character data, &name; for an
@@ -106,7 +111,7 @@ protected:
             freeElementList(record.list);
             record.list = nullptr;
         }
-        if (withPosition) word += "@" + std::to_string(Zeile) + ":" + std::to_string(Spalte);
+        if (withPosition) word += "@" + std::to_string(runInput().Zeile) + ":" + std::to_string(runInput().Spalte);
         return word;
     }
 
@@ -120,14 +125,15 @@ protected:
             stream += word;
             if (word.rfind("EOF", 0) == 0) break;
         }
-        closeInput();
+        close();
         return stream;
     }
 
     int ftext = -1;
     Text<80> fentity;
     ElementData record;
-    bool markSpaceBehind = false;  // a tag's word gets "+" when white space behind it was skipped
+    bool markSpaceBehind = false;
+    bool opened = false;  // a tag's word gets "+" when white space behind it was skipped
 };
 
 struct StreamCase {
@@ -329,12 +335,12 @@ TEST_F(Scanner, StateIsSavedWithTheInputPosition) {
     ScannerState saved = scannerState();
     EXPECT_EQ(saved.status, 1);
     EXPECT_EQ(saved.preFlag, 1);
-    filePos2Mem();
+    runInput().filePos2Mem();
     std::string first;
     for (int i = 0; i < 7; ++i) first += next() + " ";
     EXPECT_EQ(first, R"(b " y" /b " z" /pre "w" EOF )");
     EXPECT_EQ(scannerState().preFlag, 0);
-    rclMem();
+    runInput().rclMem();
     setScannerState(saved);
     std::string second;
     for (int i = 0; i < 7; ++i) second += next() + " ";
@@ -415,7 +421,7 @@ TEST_F(Scanner, MalformedInputIsFatal) {
         std::snprintf(line, sizeof line, "%3u", c.line);
         std::string report = "\nFatal Error line " + std::string(line) + ": " + std::string(c.message);
         EXPECT_EXIT(scanToEndShowingReports(ftext), testing::ExitedWithCode(1), escapedForRegex(report) + "\n$");
-        closeInput();
+        close();
     }
 }
 
