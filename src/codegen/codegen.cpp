@@ -146,17 +146,17 @@ constexpr std::array<unsigned char, 256> kPreRows = rowBits(kPreEscapes);
 // rows have a character to replace, and only those run.
 template <std::size_t N>
 void escapeText(int h, const Escape (&escapes)[N], const std::array<unsigned char, 256>& rows) {
-    const unsigned present = charClasses(h, rows);
+    const unsigned present = runTextBuffers().charClasses(h, rows);
     for (std::size_t i = 0; i < N; ++i) {
         if ((present & (1u << i)) == 0) continue;
-        if (replace(h, escapes[i].c, escapes[i].rtf) < 0) fatalError("out of memory");
+        if (runTextBuffers().replace(h, escapes[i].c, escapes[i].rtf) < 0) fatalError("out of memory");
     }
 }
 
 // Writes the prepared character data and empties its buffer.
 void writePcdata(int h) {
-    writeText(FpO, h);
-    deleteText(h);
+    runTextBuffers().writeText(FpO, h);
+    runTextBuffers().deleteText(h);
     spaceFlag = 0;
 }
 
@@ -405,30 +405,30 @@ void cgBeginBody() {}
 void cgEndBody() {}
 
 void cgBeginTitle() {
-    ftitle = create();
+    ftitle = runTextBuffers().create();
     if (ftitle == -1) fatalError("no free handler");
     if (ftitle < 0) fatalError("out of memory");
 }
 
 void cgPcdata_in_title(int h) {
     escapeText(h, kRunningEscapes, kRunningRows);
-    if (addftext(ftitle, h) != 0) fatalError("out of memory");
-    deleteText(h);
+    if (runTextBuffers().addftext(ftitle, h) != 0) fatalError("out of memory");
+    runTextBuffers().deleteText(h);
 }
 
 void cgEntity_in_title(std::string_view name) {
-    if (addstr(ftitle, whichEntity(name, runDiagnostics())) != 0) fatalError("out of memory");
+    if (runTextBuffers().addstr(ftitle, whichEntity(name, runDiagnostics())) != 0) fatalError("out of memory");
 }
 
 // The title is the topic's title and one of its keywords.
 void cgEndTitle() {
     printString("\n${\\footnote ");
-    writeText(FpO, ftitle);
+    runTextBuffers().writeText(FpO, ftitle);
     printString("}\n");
     printString("\nK{\\footnote ");
-    writeText(FpO, ftitle);
+    runTextBuffers().writeText(FpO, ftitle);
     printString("}\n");
-    deleteAll(ftitle);
+    runTextBuffers().deleteAll(ftitle);
     ftitle = -1;
 }
 

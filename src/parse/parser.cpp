@@ -655,7 +655,7 @@ void heading() {
 // skips symbols before the title.
 void beginParser() {
     elementDaten.list = nullptr;
-    ftext = create();
+    ftext = runTextBuffers().create();
     if (ftext == -2) fatalError("out of memory");
     if (ftext == -1) fatalError("no free handler");
     symbol = nextSym(ftext, fentity, &elementDaten);

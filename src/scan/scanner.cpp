@@ -114,7 +114,7 @@ int textState(Call& k, int c) {
     case kEndOfInput:
         return k.textCollected ? SYM_PCDATA : SYM_EOF;
     default:
-        if (add(k.ftext, static_cast<char>(c)) != 0) fatalError("out of memory");
+        if (runTextBuffers().add(k.ftext, static_cast<char>(c)) != 0) fatalError("out of memory");
         k.textCollected = true;
         return kNextChar;
     }
@@ -339,7 +339,7 @@ int dispatch(Call& k, int c) { return kStates[status - 1].handler(k, c); }
 int collectText(Call& k, int c) {
     while (c != '<' && c != '&' && c != kEndOfInput) {
         unsigned room = 0;
-        char* free = appendSpace(k.ftext, &room);
+        char* free = runTextBuffers().appendSpace(k.ftext, &room);
         if (free == nullptr) fatalError("out of memory");
         unsigned n = 0;
         free[n++] = static_cast<char>(c);
@@ -352,7 +352,7 @@ int collectText(Call& k, int c) {
             if (n >= room || c == '<' || c == '&' || c == kEndOfInput) break;
             free[n++] = static_cast<char>(c);
         }
-        commitAppend(k.ftext, n);
+        runTextBuffers().commitAppend(k.ftext, n);
         k.textCollected = true;
     }
     return c;

@@ -91,7 +91,7 @@ void skipCaption() {
         scanOnly();
     }
     scanOnly();
-    deleteText(ftext);
+    runTextBuffers().deleteText(ftext);
 }
 
 // Reads from the current symbol to the table's end tag and measures the
@@ -107,9 +107,9 @@ int measureColumns(Columns& c) {
             break;
         case SYM_PCDATA:
             // Line ends are no printed characters, but would be measured as some.
-            if (replace(ftext, '\n', "") < 0) fatalError("corrupted text");
-            c.sum += ftextlen(ftext);
-            deleteText(ftext);
+            if (runTextBuffers().replace(ftext, '\n', "") < 0) fatalError("corrupted text");
+            c.sum += runTextBuffers().ftextlen(ftext);
+            runTextBuffers().deleteText(ftext);
             break;
         case SYM_ENTITY:
             c.sum += entitylen(fentity);
@@ -123,7 +123,7 @@ int measureColumns(Columns& c) {
             fatalError(kTableMessages.unterminated);
         case SYM_END_TABLE: {
             closeCell(c);
-            deleteText(ftext);
+            runTextBuffers().deleteText(ftext);
             // Every row opens its columns from the first, so there are no gaps.
             int count = 0;
             while (count < c.marked && c.width[count] != kUnseen) ++count;
@@ -149,7 +149,7 @@ void toRightEdges(int* width, int columns) {
 // Winding back
 
 bool hasText(int h) {
-    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) {
+    for (const TextPage* p = runTextBuffers().firstPage(h); p != nullptr; p = p->next) {
         if (p->len > 0) return true;
     }
     return false;
@@ -176,10 +176,10 @@ SavedStart saveStart() {
     s.pending = elementDaten;
     elementDaten.list = nullptr;
     if (hasText(ftext)) {
-        s.text = create();
+        s.text = runTextBuffers().create();
         if (s.text == -2) fatalError("out of memory");
         if (s.text == -1) fatalError("no free handler");
-        if (addftext(s.text, ftext) != 0) fatalError("out of memory");
+        if (runTextBuffers().addftext(s.text, ftext) != 0) fatalError("out of memory");
     }
     return s;
 }
@@ -191,9 +191,9 @@ void restoreStart(const SavedStart& s) {
     freeElementList(elementDaten.list);
     elementDaten = s.pending;
     if (s.text >= 0) {
-        deleteText(ftext);
-        if (addftext(ftext, s.text) != 0) fatalError("out of memory");
-        deleteAll(s.text);
+        runTextBuffers().deleteText(ftext);
+        if (runTextBuffers().addftext(ftext, s.text) != 0) fatalError("out of memory");
+        runTextBuffers().deleteAll(s.text);
     }
 }
 

@@ -96,14 +96,14 @@ protected:
         char pattern[] = "/tmp/codegen_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        h = create();
+        h = runTextBuffers().create();
         ASSERT_GE(h, 0);
     }
 
     void TearDown() override {
         if (FpO != nullptr) closeOutput();
         resetCodegen();
-        deleteAll(h);
+        runTextBuffers().deleteAll(h);
         fs::remove_all(dir);
     }
 
@@ -134,8 +134,8 @@ protected:
 
     // Character data as the scanner leaves it in the buffer.
     int text(std::string_view s) {
-        deleteText(h);
-        for (char c : s) add(h, c);
+        runTextBuffers().deleteText(h);
+        for (char c : s) runTextBuffers().add(h, c);
         return h;
     }
 
@@ -205,10 +205,10 @@ TEST_F(Codegen, TitleGoesEscapedIntoBothFootnotesAndReleasesItsBuffer) {
     });
     EXPECT_EQ(out, rtf(R"(\n${\footnote A\{b\}\\c\'e4 x}\n\nK{\footnote A\{b\}\\c\'e4 x}\n)"));
     EXPECT_EQ(spaceFlag, 1);
-    EXPECT_EQ(firstPage(h)->len, 0u);
-    int again = create();
+    EXPECT_EQ(runTextBuffers().firstPage(h)->len, 0u);
+    int again = runTextBuffers().create();
     EXPECT_EQ(again, 1);
-    deleteAll(again);
+    runTextBuffers().deleteAll(again);
 }
 
 TEST_F(Codegen, BufferFailuresEndTheRun) {
@@ -216,8 +216,8 @@ TEST_F(Codegen, BufferFailuresEndTheRun) {
     EXPECT_EXIT(
         {
             showReports();
-            create();
-            create();
+            runTextBuffers().create();
+            runTextBuffers().create();
             cgBeginTitle();
         },
         testing::ExitedWithCode(1), "no free handler");
@@ -252,7 +252,7 @@ TEST_F(Codegen, CharacterDataIsEscapedInRunningAndPreformattedText) {
         spaceFlag = 1;
         EXPECT_EQ(rtfOf([&] { cgPcdata(text(c.source)); }), c.running) << c.source;
         EXPECT_EQ(spaceFlag, 0);
-        EXPECT_EQ(firstPage(h)->len, 0u);
+        EXPECT_EQ(runTextBuffers().firstPage(h)->len, 0u);
         spaceFlag = 1;
         EXPECT_EQ(rtfOf([&] { cgPcdata_in_pre(text(c.source)); }), c.pre) << c.source;
         EXPECT_EQ(spaceFlag, 0);

@@ -48,7 +48,7 @@ std::string shown(std::string_view s) {
 
 std::string textOf(int h) {
     std::string s;
-    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
+    for (const TextPage* p = runTextBuffers().firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
     return s;
 }
 
@@ -58,13 +58,13 @@ class Scanner : public testing::Test {
 protected:
     void SetUp() override {
         setScannerState(ScannerState{});
-        ftext = create();
+        ftext = runTextBuffers().create();
         ASSERT_GE(ftext, 0);
     }
     void TearDown() override {
         if (opened) runInput().closeInput();
         freeElementList(record.list);
-        deleteAll(ftext);
+        runTextBuffers().deleteAll(ftext);
         std::remove(inputPath().c_str());
     }
 
@@ -90,7 +90,7 @@ protected:
         }
         if (sym == SYM_PCDATA) {
             word = "\"" + shown(textOf(ftext)) + "\"";
-            deleteText(ftext);
+            runTextBuffers().deleteText(ftext);
         } else if (sym == SYM_ENTITY) {
             word = "&" + shown(fentity.view()) + ";";
         } else if (sym == SYM_EOF) {
@@ -365,7 +365,7 @@ void scanToEndShowingReports(int ftext) {
         for (int i = 0; i < 100 && nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
             freeElementList(record.list);
             record.list = nullptr;
-            deleteText(ftext);
+            runTextBuffers().deleteText(ftext);
         }
     } catch (const FatalStop&) {
         std::exit(1);
