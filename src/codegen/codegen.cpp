@@ -61,7 +61,7 @@ void putNumber(int value) { put(my_itoa(value, runDiagnostics())); }
 // The paragraph spacing "\sa" + vsPara, then the break that follows it.
 void putSpacing(std::string_view breakText) {
     put("\\sa");
-    put(vsPara);
+    put(runSizes().vsPara);
     put(breakText);
 }
 
@@ -237,7 +237,7 @@ void closingBreak() {
 
 // Where the text of an item (and of a description) begins.
 int itemIndent() {
-    return number(listDelta) * (listCtr - 1) + number(BlLeftIndent) * BlCtr + number(firstLineIndent);
+    return number(runSizes().listDelta) * (listCtr - 1) + number(runSizes().BlLeftIndent) * BlCtr + number(runSizes().firstLineIndent);
 }
 
 // ---------------------------------------------------------------------------
@@ -379,7 +379,7 @@ void cgBeginHtml() {
     start("{\\rtf1 \\ansi\n\\deff0\n{\\fonttbl\n{\\f0\\froman Times New Roman;}{\\f1\\fmodern LinePrinter;}\n"
           "{\\f2\\froman Symbol;}\n}\n");
     put("{\\colortbl\n");
-    for (const auto& colour : colors) {
+    for (const auto& colour : runSizes().colors) {
         put(colour);
         put(";\n");
     }
@@ -390,10 +390,10 @@ void cgBeginHtml() {
     start("#{\\footnote ");
     putValue(RLF);
     put("}\n\\fs");
-    put(fsDefault);
+    put(runSizes().fsDefault);
     put("\n");
     send();
-    FontSize = fsDefault;
+    FontSize = runSizes().fsDefault;
 }
 
 void cgEndHtml() { printString("}\n"); }
@@ -488,7 +488,7 @@ void cgBeginLi(ElementEntry* list) {
     colGen(list);
     NumText indent = my_itoa(itemIndent(), runDiagnostics());
     start("\\fi-");
-    put(firstLineIndent);
+    put(runSizes().firstLineIndent);
     put("\\li");
     put(indent);
     put("\\tx");
@@ -525,10 +525,10 @@ void cgBeginDt(ElementEntry* list) {
         if (BlCtr == 0) {
             put("0");  // literal: an outermost term outside quotes starts at the margin
         } else {
-            putNumber(number(BlLeftIndent) * BlCtr);
+            putNumber(number(runSizes().BlLeftIndent) * BlCtr);
         }
     } else {
-        putNumber(number(listDelta) * (listCtr - 2) + number(BlLeftIndent) * BlCtr + number(firstLineIndent));
+        putNumber(number(runSizes().listDelta) * (listCtr - 2) + number(runSizes().BlLeftIndent) * BlCtr + number(runSizes().firstLineIndent));
     }
     put(" ");
     send();
@@ -555,12 +555,12 @@ void cgBeginBlockquote(ElementEntry* list) {
         spaceFlag = 1;
     }
     ++BlCtr;
-    int left = number(BlLeftIndent) * BlCtr;
-    if (listCtr != 0) left += number(listDelta) * (listCtr - 1) + number(firstLineIndent);
+    int left = number(runSizes().BlLeftIndent) * BlCtr;
+    if (listCtr != 0) left += number(runSizes().listDelta) * (listCtr - 1) + number(runSizes().firstLineIndent);
     start("\\li");
     putNumber(left);
     put("\\ri");
-    putNumber(number(BlRightIndent) * BlCtr);
+    putNumber(number(runSizes().BlRightIndent) * BlCtr);
     put(" ");
     send();
 }
@@ -580,7 +580,7 @@ void cgBeginHeading(int level, ElementEntry* list) {
     idGen(list);
     colGen(list);
     align(list);
-    const SizeText& size = *fsHeading[level - 1];
+    const SizeText& size = runSizes().*fsHeading[level - 1];
     start("\n\\fs");
     put(size);
     FontSize = size;
@@ -595,10 +595,10 @@ void cgBeginHeading(int level, ElementEntry* list) {
 void cgEndHeading(int level) {
     if (!isHeadingLevel(level)) return;
     start("\\fs");
-    put(fsDefault);
-    FontSize = fsDefault;
+    put(runSizes().fsDefault);
+    FontSize = runSizes().fsDefault;
     put("\\sa");
-    put(*vsHeading[level - 1]);
+    put(runSizes().*vsHeading[level - 1]);
     put("\\par\\pard\\plain\n");
     send();
     spaceFlag = 1;
@@ -647,12 +647,12 @@ void cgBeginPre(ElementEntry* list) {
         spaceFlag = 1;
     }
     put("{\\f1\\fs");
-    put(fsPre);
+    put(runSizes().fsPre);
     put("\n");
-    FontSize = fsPre;
+    FontSize = runSizes().fsPre;
     for (int k = 1; k <= 12; ++k) {
         put("\\tx");
-        putNumber(k * number(tabDelta));
+        putNumber(k * number(runSizes().tabDelta));
     }
     put("\n");
     send();
@@ -729,10 +729,10 @@ void cgEndFormat(int symbol) {
         case Look::Italic: printString("}"); break;
         case Look::Typewriter:
             start("\\fs");
-            put(fsDefault);
+            put(runSizes().fsDefault);
             put("\\f0 ");
             send();
-            FontSize = fsDefault;
+            FontSize = runSizes().fsDefault;
             break;
         case Look::Colour: printString("\\cf0\n"); break;
     }

@@ -230,8 +230,8 @@ int runOnce(int argc, char** argv) {
     HeadLabel.assign("top_of_file_label");
     processOptions(argc, argv, run);
 
-    initSizes(run.definitions);
-    if (run.printSettings) printSizes();
+    runSizes() = initSizes(run.definitions, runDiagnostics());
+    if (run.printSettings) printSizes(runSizes(), runDiagnostics());
 
     runInput().openInput(run.input);
     refuseOverwriting(run);

@@ -140,7 +140,7 @@ int measureColumns(Columns& c) {
 void toRightEdges(int* width, int columns) {
     long long edge = 0;
     for (int k = 0; k < columns; ++k) {
-        edge += width[k] < BreiteMax ? width[k] : BreiteMax;
+        edge += width[k] < runSizes().BreiteMax ? width[k] : runSizes().BreiteMax;
         width[k] = saturate(edge);
     }
 }
@@ -328,7 +328,7 @@ void writeBoundaryLine(const int* rightEdges, int columns) {
     befehl.clear();
     for (int k = 0; k < columns; ++k) {
         Text<24> piece("\\cellx");
-        piece.append(my_itoa(cellBoundary(fontSize, Unit2Twips, rightEdges[k]), runDiagnostics()));
+        piece.append(my_itoa(cellBoundary(fontSize, runSizes().Unit2Twips, rightEdges[k]), runDiagnostics()));
         if (!befehl.append(piece)) {
             printString(befehl);
             befehl.assign(piece);
@@ -402,7 +402,7 @@ void cgBeginTable(const int* rightEdges, int columns, ElementEntry* list) {
     idGen(list);
     if (spaceFlag == 0) {
         befehl.assign("\\sa");
-        befehl.append(vsPara);
+        befehl.append(runSizes().vsPara);
         befehl.append("\\par\n");
         printString(befehl);
         spaceFlag = 1;

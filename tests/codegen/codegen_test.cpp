@@ -88,7 +88,7 @@ unsigned warningCount() {
 class Codegen : public testing::Test {
 protected:
     void SetUp() override {
-        initValues();
+        initValues(runSizes());
         resetDiagnostics();
         resetCodegen();
         name.assign("intro.htm");
@@ -179,7 +179,7 @@ TEST_F(Codegen, HeaderWithFullColourEntriesIsWrittenWhole) {
     for (int i = 0; i < 16; ++i) {
         std::string entry = "\\red" + std::to_string(100 + i) + "00\\green00000\\blue000";
         ASSERT_EQ(entry.size(), 28u);
-        colors[i].assign(entry);
+        runSizes().colors[i].assign(entry);
         table += entry + ";\n";
     }
     table += "}\n";
@@ -368,7 +368,7 @@ TEST_F(Codegen, AttributesArePlacedAsEachElementWantsThem) {
 // Headings, paragraphs, preformatted text, rules, breaks, addresses
 
 TEST_F(Codegen, HeadingsTakeTheSettingsOfTheirLevel) {
-    SizeText* spacings[] = {&vsH1, &vsH2, &vsH3, &vsH4, &vsH5, &vsH6};
+    SizeText* spacings[] = {&runSizes().vsH1, &runSizes().vsH2, &runSizes().vsH3, &runSizes().vsH4, &runSizes().vsH5, &runSizes().vsH6};
     for (int i = 0; i < 6; ++i) spacings[i]->assign(std::to_string(101 + i));
     struct Case {
         void (*begin)(ElementEntry*);
@@ -436,7 +436,7 @@ TEST_F(Codegen, PreformattedTextHasTwelveTabStops) {
     EXPECT_EQ(FontSize, "20");
     EXPECT_TRUE(bracesBalance(out));
 
-    tabDelta.assign("500");
+    runSizes().tabDelta.assign("500");
     out = rtfOf([&] { cgBeginPre(none); });
     EXPECT_EQ(out, rtf(R"({\f1\fs20\n\tx500\tx1000\tx1500\tx2000\tx2500\tx3000\tx3500\tx4000\tx4500\tx5000\tx5500\tx6000\n)"));
 }

@@ -56,7 +56,7 @@ void parseDocument(const std::string& html, const std::string& stem) {
     const std::string input = dir + stem + ".htm";
     std::ofstream(input, std::ios::binary) << html;
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    initValues();
+    initValues(runSizes());
     runInput().openInput(input);
     openOutput(dir + stem + ".rtf");
     beginParser();
