@@ -31,6 +31,11 @@ void printString(std::string_view text) { dosWrite(FpO, text); }
 
 namespace {
 
+Links& runLinks() {
+    static Links links(runDocument(), runDiagnostics());
+    return links;
+}
+
 // ---------------------------------------------------------------------------
 // Composing fragments in befehl.
 //
@@ -326,7 +331,7 @@ void linkWarning(std::string_view message, std::string_view target) {
 void idGen(ElementEntry* list) {
     Text<80> id;
     if (!whichValue("id", id, list)) return;
-    label2rlf(id, RLF);
+    runLinks().label2rlf(id, RLF);
     start("\\cf0#{\\footnote ");
     putValue(RLF);
     put("}");
@@ -386,7 +391,7 @@ void cgBeginHtml() {
     put("}\n");
     send();
 
-    label2rlf(HeadLabel, RLF);
+    runLinks().label2rlf(runDocument().HeadLabel, RLF);
     start("#{\\footnote ");
     putValue(RLF);
     put("}\n\\fs");
@@ -768,7 +773,7 @@ void cgEndEmc(bool spaceBehind) {
 void cgBeginA(ElementEntry* list) {
     Text<80> value;
     if (whichValue("name", value, list)) {
-        label2rlf(value, RLF);
+        runLinks().label2rlf(value, RLF);
         start("#{\\footnote ");
         putValue(RLF);
         put("}");
@@ -780,7 +785,7 @@ void cgBeginA(ElementEntry* list) {
         return;
     }
     LabelText target(value.view());
-    switch (url2rlf(target, RLF)) {
+    switch (runLinks().url2rlf(target, RLF)) {
         case 0:
             printString("{\\uldb ");
             pushJump(RLF);

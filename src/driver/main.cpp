@@ -12,10 +12,10 @@
 #include "scan/fileio.hpp"
 #include "settings/sizes.hpp"
 
-FileNameText name;
-Text<256> path;
-Text<64> HeadLabel("top_of_file_label");
-int SpaltenMax = 100;
+DocumentNames& runDocument() {
+    static DocumentNames names;
+    return names;
+}
 
 namespace {
 
@@ -92,15 +92,17 @@ void processOptions(int argc, char** argv, RunNames& run) {
         const char* rest = option == '\0' ? "" : arg + 2;
         switch (option) {
             case 'a':
-                SpaltenMax = columnLimit(rest);
+                runDocument().SpaltenMax = columnLimit(rest);
                 break;
             case 'd':
                 setValue(run.definitions, rest);
                 break;
-            case 'f':
+            case 'f': {
+                Text<256>& path = runDocument().path;
                 setFileValue(path, argv[++i]);
                 if ((path.empty() || path[path.size() - 1] != '\\') && !path.push('\\')) tooLong();
                 break;
+            }
             case 'p':
                 setValue(run.project, rest);
                 break;
@@ -161,8 +163,8 @@ void printSummary(const DosTime& start, const DosTime& end, const RunNames& run)
     runDiagnostics().printFormat("\nInputfile   : %s", run.input.c_str());
     runDiagnostics().printFormat("\nRTF-File    : %s", run.rtf.c_str());
     runDiagnostics().printFormat("\nProjekt-File: %s", run.project.c_str());
-    runDiagnostics().printFormat("\nPath        : %s", path.c_str());
-    runDiagnostics().printFormat("\nName        : %s\n\n", name.c_str());
+    runDiagnostics().printFormat("\nPath        : %s", runDocument().path.c_str());
+    runDiagnostics().printFormat("\nName        : %s\n\n", runDocument().name.c_str());
 }
 
 }  // namespace
@@ -222,12 +224,12 @@ int runOnce(int argc, char** argv) {
     setFileValue(run.input, argv[argc - 1]);
     if (isHelpRequest(run.input)) helpText(programName);
     check(run.input);
-    split(run.input, path, name);
-    creat_HPJ_Name(run.project, name);
-    creat_RTF_Name(run.rtf, name);
+    split(run.input, runDocument().path, runDocument().name);
+    creat_HPJ_Name(run.project, runDocument().name);
+    creat_RTF_Name(run.rtf, runDocument().name);
     run.definitions.assign("sizes.def");
     run.title.assign("Manual");
-    HeadLabel.assign("top_of_file_label");
+    runDocument().HeadLabel.assign("top_of_file_label");
     processOptions(argc, argv, run);
 
     runSizes() = initSizes(run.definitions, runDiagnostics());

@@ -7,10 +7,8 @@
 #include "common/text.hpp"
 #include "common/types.hpp"
 
-extern FileNameText name;     // file-name part of the input file name
-extern Text<256> path;        // its directory part with the trailing backslash, or -f
-extern Text<64> HeadLabel;    // the anchor name of the document's first topic
-extern int SpaltenMax;        // the most cells of a table row (-a)
+// The names of the document of the run of this process.
+DocumentNames& runDocument();
 
 void check(FileNameText& fileName);
 void split(std::string_view fullName, Text<256>& pathOut, FileNameText& nameOut);

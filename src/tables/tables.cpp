@@ -346,6 +346,7 @@ void writeBoundaryLine(const int* rightEdges, int columns) {
 // table -> <table> [<caption> caption] [tr] { <tr> tr } </table>
 void table() {
     // The column table lives for this table only.
+    const int SpaltenMax = runDocument().SpaltenMax;
     const int limit = SpaltenMax > 0 ? SpaltenMax : 0;
     std::unique_ptr<int[]> width;
     if (limit > 0) {

@@ -91,8 +91,8 @@ protected:
         initValues(runSizes());
         resetDiagnostics();
         resetCodegen();
-        name.assign("intro.htm");
-        path.clear();
+        runDocument().name.assign("intro.htm");
+        runDocument().path.clear();
         char pattern[] = "/tmp/codegen_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -190,7 +190,7 @@ TEST_F(Codegen, HeaderWithFullColourEntriesIsWrittenWhole) {
 }
 
 TEST_F(Codegen, DocumentNameWithBracesKeepsTheTopicLabelInItsGroup) {
-    name.assign("a{b}.htm");
+    runDocument().name.assign("a{b}.htm");
     std::string out = rtfOf([] { cgBeginHtml(); });
     EXPECT_NE(out.find(rtf(R"(#{\footnote a\{b\}.htm_top_of_file_label}\n\fs24\n)")), std::string::npos) << out;
 }

@@ -113,19 +113,19 @@ struct OptionCase {
 
 TEST(Options, SetTheGlobals) {
     const OptionCase cases[] = {
-        {{"-a250", "page.htm"}, [] { return SpaltenMax == 250; }, "-a250"},
-        {{"/a50", "page.htm"}, [] { return SpaltenMax == 50; }, "first character not examined"},
-        {{"-a \t7", "page.htm"}, [] { return SpaltenMax == 7; }, "leading white space"},
-        {{"-a+007", "page.htm"}, [] { return SpaltenMax == 7; }, "sign and leading zeros"},
-        {{"-a-3", "page.htm"}, [] { return SpaltenMax == -3; }, "no range test"},
-        {{"-a99999999999", "page.htm"}, [] { return SpaltenMax == INT_MAX; }, "saturates high"},
-        {{"-a-99999999999", "page.htm"}, [] { return SpaltenMax == INT_MIN; }, "saturates low"},
-        {{"-a1", "-a2", "page.htm"}, [] { return SpaltenMax == 2; }, "the later value wins"},
-        {{"-f", "c:\\help\\", "page.htm"}, [] { return path == "c:\\help\\"; }, "-f ending in backslash"},
-        {{"-f", "", "page.htm"}, [] { return path == "\\"; }, "-f empty"},
-        {{"-fignored", "x/y", "page.htm"}, [] { return path == "x\\y\\"; }, "-f takes the next argument"},
-        {{"-f", "page.htm"}, [] { return path == "page.htm\\" && name == "page.htm"; }, "-f second-to-last"},
-        {{"page.htm"}, [] { return HeadLabel == "top_of_file_label" && SpaltenMax == 100; }, "defaults"},
+        {{"-a250", "page.htm"}, [] { return runDocument().SpaltenMax == 250; }, "-a250"},
+        {{"/a50", "page.htm"}, [] { return runDocument().SpaltenMax == 50; }, "first character not examined"},
+        {{"-a \t7", "page.htm"}, [] { return runDocument().SpaltenMax == 7; }, "leading white space"},
+        {{"-a+007", "page.htm"}, [] { return runDocument().SpaltenMax == 7; }, "sign and leading zeros"},
+        {{"-a-3", "page.htm"}, [] { return runDocument().SpaltenMax == -3; }, "no range test"},
+        {{"-a99999999999", "page.htm"}, [] { return runDocument().SpaltenMax == INT_MAX; }, "saturates high"},
+        {{"-a-99999999999", "page.htm"}, [] { return runDocument().SpaltenMax == INT_MIN; }, "saturates low"},
+        {{"-a1", "-a2", "page.htm"}, [] { return runDocument().SpaltenMax == 2; }, "the later value wins"},
+        {{"-f", "c:\\help\\", "page.htm"}, [] { return runDocument().path == "c:\\help\\"; }, "-f ending in backslash"},
+        {{"-f", "", "page.htm"}, [] { return runDocument().path == "\\"; }, "-f empty"},
+        {{"-fignored", "x/y", "page.htm"}, [] { return runDocument().path == "x\\y\\"; }, "-f takes the next argument"},
+        {{"-f", "page.htm"}, [] { return runDocument().path == "page.htm\\" && runDocument().name == "page.htm"; }, "-f second-to-last"},
+        {{"page.htm"}, [] { return runDocument().HeadLabel == "top_of_file_label" && runDocument().SpaltenMax == 100; }, "defaults"},
     };
     const auto dir = e2e::makeScratchDir();
     e2e::writeWhole(dir / "page.htm", kPage);

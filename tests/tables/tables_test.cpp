@@ -90,7 +90,7 @@ void tableWithoutRoom() {
     dup2(STDERR_FILENO, STDOUT_FILENO);  // reports go to standard output
     const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
     setrlimit(RLIMIT_AS, &limit);
-    SpaltenMax = std::numeric_limits<int>::max();
+    runDocument().SpaltenMax = std::numeric_limits<int>::max();
     table();
 }
 }  // namespace
