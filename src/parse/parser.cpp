@@ -13,6 +13,7 @@
 
 #include "codegen/codegen.hpp"
 #include "driver/error.hpp"
+#include "scan/fileio.hpp"
 #include "scan/scanner.hpp"
 #include "tables/tables.hpp"
 #include "text/ftext.hpp"
@@ -22,6 +23,11 @@ int ftext = -1;
 Text<80> fentity;
 ElementData elementDaten;
 ElementEntry* para_ptr = nullptr;
+
+Scanner& runScanner() {
+    static Scanner scanner(runInput(), runTextBuffers(), runDiagnostics());
+    return scanner;
+}
 
 namespace {
 
@@ -618,7 +624,7 @@ void copyPara() {
 
 void advance() {
     copyPara();
-    symbol = nextSym(ftext, fentity, &elementDaten);
+    symbol = runScanner().nextSym(ftext, fentity, &elementDaten);
 }
 
 // text -> pcdata | entity | br | a | img | phrase | font
@@ -658,7 +664,7 @@ void beginParser() {
     ftext = runTextBuffers().create();
     if (ftext == -2) fatalError("out of memory");
     if (ftext == -1) fatalError("no free handler");
-    symbol = nextSym(ftext, fentity, &elementDaten);
+    symbol = runScanner().nextSym(ftext, fentity, &elementDaten);
     label = RecoveryPoint::AfterFirstSymbol;
     for (;;) {
         if (label == RecoveryPoint::AfterFirstSymbol && symbol == SYM_HTML) {

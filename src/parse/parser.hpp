@@ -4,12 +4,16 @@
 
 #include "common/text.hpp"
 #include "scan/defs.hpp"
+#include "scan/scanner.hpp"
 
 extern int symbol;               // the current symbol, not yet consumed
 extern int ftext;                // the character-data buffer
 extern Text<80> fentity;         // the entity name of the last SYM_ENTITY
 extern ElementData elementDaten; // the scanner's tag record (the pending list)
 extern ElementEntry* para_ptr;   // the attribute list of the tag last consumed
+
+// The scanner of the run of this process.
+Scanner& runScanner();
 
 // Parses the whole document and writes the RTF; returns when it is complete.
 void beginParser();

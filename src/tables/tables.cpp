@@ -41,7 +41,7 @@ int saturate(long long v) {
 void scanOnly() {
     freeElementList(elementDaten.list);
     elementDaten.list = nullptr;
-    symbol = nextSym(ftext, fentity, &elementDaten);
+    symbol = runScanner().nextSym(ftext, fentity, &elementDaten);
 }
 
 // The columns of one table while it is measured. Entries are marked
@@ -156,13 +156,12 @@ bool hasText(int h) {
 }
 
 // What the parse pass must find as the measuring pass found it: the input
-// position, the scanner's state (a table that begins with text leaves the
-// scanner inside the next tag; an unclosed pre changes the preformatted-text
-// flag), the first symbol with its pending attribute list, and the character
+// position with the scanner's state, which the scanner's mark keeps (a table
+// that begins with text leaves the scanner inside the next tag; an unclosed
+// pre changes the preformatted-text flag), the first symbol with its pending attribute list, and the character
 // data already collected (the table's first text, or text that an enclosing
 // rule skipped), which the measuring pass edits and drops.
 struct SavedStart {
-    ScannerState scanner;
     int symbol = SYM_EOF;
     ElementData pending;
     int text = -1;  // a copy of ftext in a spare buffer, or -1 when it was empty
@@ -170,8 +169,7 @@ struct SavedStart {
 
 SavedStart saveStart() {
     SavedStart s;
-    runInput().filePos2Mem();
-    s.scanner = scannerState();
+    runScanner().mark();
     s.symbol = symbol;
     s.pending = elementDaten;
     elementDaten.list = nullptr;
@@ -185,8 +183,7 @@ SavedStart saveStart() {
 }
 
 void restoreStart(const SavedStart& s) {
-    runInput().rclMem();
-    setScannerState(s.scanner);
+    runScanner().reset();
     symbol = s.symbol;
     freeElementList(elementDaten.list);
     elementDaten = s.pending;
