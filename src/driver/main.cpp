@@ -237,9 +237,9 @@ int runOnce(int argc, char** argv) {
 
     runInput().openInput(run.input);
     refuseOverwriting(run);
-    openOutput(run.rtf);
+    runCodeGen().openOutput(run.rtf);
     beginParser();
-    closeOutput();
+    runCodeGen().closeOutput();
     runInput().closeInput();
 
     handleProjectFile(run);

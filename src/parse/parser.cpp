@@ -13,6 +13,7 @@
 
 #include "codegen/codegen.hpp"
 #include "driver/error.hpp"
+#include "driver/main.hpp"
 #include "scan/fileio.hpp"
 #include "scan/scanner.hpp"
 #include "tables/tables.hpp"
@@ -27,6 +28,12 @@ ElementEntry* para_ptr = nullptr;
 Scanner& runScanner() {
     static Scanner scanner(runInput(), runTextBuffers(), runDiagnostics());
     return scanner;
+}
+
+CodeGen& runCodeGen() {
+    static Links links(runDocument(), runDiagnostics());
+    static CodeGen codegen(runSizes(), links, runTextBuffers(), runDiagnostics(), runDocument());
+    return codegen;
 }
 
 namespace {
@@ -89,24 +96,22 @@ constexpr bool memberSymbol(int s) {
 // Each hands the current character data or entity to the code generator; the
 // caller advances afterwards, because the next scan adds to ftext and
 // overwrites fentity.
-void pcdata() { cgPcdata(ftext); }
-void entity() { cgEntity(fentity); }
-void pcdata_in_pre() { cgPcdata_in_pre(ftext); }
-void entity_in_pre() { cgEntity_in_pre(fentity); }
-void pcdata_in_title() { cgPcdata_in_title(ftext); }
-void entity_in_title() { cgEntity_in_title(fentity); }
-
-// The frame's code generator routines take no attribute list.
-void beginTitle(ElementEntry*) { cgBeginTitle(); }
-void beginBody(ElementEntry*) { cgBeginBody(); }
+void pcdata() { runCodeGen().cgPcdata(ftext); }
+void entity() { runCodeGen().cgEntity(fentity); }
+void pcdata_in_pre() { runCodeGen().cgPcdata_in_pre(ftext); }
+void entity_in_pre() { runCodeGen().cgEntity_in_pre(fentity); }
+void pcdata_in_title() { runCodeGen().cgPcdata_in_title(ftext); }
+void entity_in_title() { runCodeGen().cgEntity_in_title(fentity); }
 
 // ---------------------------------------------------------------------------
 // The element rules with content
 
-using BeginRoutine = void (*)(ElementEntry*);
-using EndRoutine = void (*)();
+using BeginRoutine = void (CodeGen::*)(ElementEntry*);
+// A begin routine of the frame, which takes no attribute list.
+using PlainBeginRoutine = void (CodeGen::*)();
+using EndRoutine = void (CodeGen::*)();
 // An end routine that is told whether white space followed the end tag.
-using SpacedEndRoutine = void (*)(bool spaceBehind);
+using SpacedEndRoutine = void (CodeGen::*)(bool spaceBehind);
 using CharRoutine = void (*)();
 using SymbolTest = bool (*)(int);
 
@@ -145,6 +150,7 @@ struct ElementRule {
     CharRoutine pcdataRoutine;  // where character data goes
     CharRoutine entityRoutine;  // where entities go
     BeginRoutine begin;
+    PlainBeginRoutine beginPlain;   // instead of begin, where set
     EndRoutine finish;
     SpacedEndRoutine finishSpaced;  // instead of finish, where set
     std::string_view fatal;     // at the end of the input
@@ -159,7 +165,7 @@ constexpr ElementRule rule(RuleId id, int start, int end, SymbolTest accepts, Sy
                            BeginRoutine begin, EndRoutine finish, std::string_view fatal,
                            std::string_view warning, std::string_view error) {
     return ElementRule{id, start, end, kNoSymbol, EndStep::Advance, accepts, closes,
-                       pcdata, entity, begin, finish, nullptr, fatal, warning, error,
+                       pcdata, entity, begin, nullptr, finish, nullptr, fatal, warning, error,
                        Moment::AfterAdvance, Moment::AfterAdvance};
 }
 
@@ -176,9 +182,10 @@ constexpr ElementRule spacedRule(RuleId id, int start, int end, SymbolTest accep
 // The title collects its text for the title footnotes; its warning is
 // reported after the advance, its error before.
 constexpr ElementRule titleRule() {
-    ElementRule r = rule(R_TITLE, SYM_TITLE, SYM_END_TITLE, characterData, nothing, beginTitle,
-                         cgEndTitle, "unterminated title", "unknown element symbol in <title>",
+    ElementRule r = rule(R_TITLE, SYM_TITLE, SYM_END_TITLE, characterData, nothing, nullptr,
+                         &CodeGen::cgEndTitle, "unterminated title", "unknown element symbol in <title>",
                          "element in <title> not allowed");
+    r.beginPlain = &CodeGen::cgBeginTitle;
     r.pcdataRoutine = pcdata_in_title;
     r.entityRoutine = entity_in_title;
     r.errorMoment = Moment::BeforeAdvance;
@@ -189,9 +196,10 @@ constexpr ElementRule titleRule() {
 // is taken over without reading on, so whatever follows it is never scanned.
 // Both its reports name the line of the skipped symbol.
 constexpr ElementRule bodyRule() {
-    ElementRule r = rule(R_BODY, SYM_BODY, SYM_END_BODY, bodyContent, endOfInput, beginBody,
-                         cgEndBody, "", "unknown element symbol in <body>",
+    ElementRule r = rule(R_BODY, SYM_BODY, SYM_END_BODY, bodyContent, endOfInput, nullptr,
+                         &CodeGen::cgEndBody, "", "unknown element symbol in <body>",
                          "element in <body> not allowed");
+    r.beginPlain = &CodeGen::cgBeginBody;
     r.otherEnd = SYM_END_HTML;
     r.endStep = EndStep::TakeOver;
     r.warningMoment = Moment::BeforeAdvance;
@@ -201,7 +209,7 @@ constexpr ElementRule bodyRule() {
 
 // Preformatted text hands its own character data to the preformatted routines.
 constexpr ElementRule preRule() {
-    ElementRule r = rule(R_PRE, SYM_PRE, SYM_END_PRE, preContent, nothing, cgBeginPre, cgEndPre,
+    ElementRule r = rule(R_PRE, SYM_PRE, SYM_END_PRE, preContent, nothing, &CodeGen::cgBeginPre, &CodeGen::cgEndPre,
                          "unterminated PRE", "unknown element symbol in <PRE>",
                          "element in <PRE> not allowed");
     r.pcdataRoutine = pcdata_in_pre;
@@ -212,62 +220,62 @@ constexpr ElementRule preRule() {
 constexpr ElementRule kRules[] = {
     titleRule(),
     bodyRule(),
-    rule(R_UL, SYM_UL, SYM_END_UL, listContent, nothing, cgBeginUl, cgEndUl,
+    rule(R_UL, SYM_UL, SYM_END_UL, listContent, nothing, &CodeGen::cgBeginUl, &CodeGen::cgEndUl,
          "unterminated UL", "unknown element symbol in <UL>", "element in <UL> not allowed"),
-    rule(R_OL, SYM_OL, SYM_END_OL, listContent, nothing, cgBeginOl, cgEndOl,
+    rule(R_OL, SYM_OL, SYM_END_OL, listContent, nothing, &CodeGen::cgBeginOl, &CodeGen::cgEndOl,
          "unterminated OL", "unknown element symbol in <OL>", "element in <OL> not allowed"),
-    rule(R_LI, SYM_LI, SYM_END_LI, runningText, itemClosers, cgBeginLi, cgEndLi,
+    rule(R_LI, SYM_LI, SYM_END_LI, runningText, itemClosers, &CodeGen::cgBeginLi, &CodeGen::cgEndLi,
          "unterminated li", "unknown element symbol in <LI>", "element in <LI> not allowed"),
-    rule(R_DL, SYM_DL, SYM_END_DL, definitionContent, nothing, cgBeginDl, cgEndDl,
+    rule(R_DL, SYM_DL, SYM_END_DL, definitionContent, nothing, &CodeGen::cgBeginDl, &CodeGen::cgEndDl,
          "unterminated DL", "unknown element symbol in <DL>", "element in <DL> not allowed"),
-    rule(R_DT, SYM_DT, SYM_END_DT, runningText, definitionClosers, cgBeginDt, cgEndDt,
+    rule(R_DT, SYM_DT, SYM_END_DT, runningText, definitionClosers, &CodeGen::cgBeginDt, &CodeGen::cgEndDt,
          "unterminated DT", "unknown element symbol in <DT>", "element in <DT> not allowed"),
-    rule(R_DD, SYM_DD, SYM_END_DD, runningText, definitionClosers, cgBeginDd, cgEndDd,
+    rule(R_DD, SYM_DD, SYM_END_DD, runningText, definitionClosers, &CodeGen::cgBeginDd, &CodeGen::cgEndDd,
          "unterminated DD", "unknown element symbol in <DD>", "element in <DD> not allowed"),
     rule(R_BLOCKQUOTE, SYM_BLOCKQUOTE, SYM_END_BLOCKQUOTE, bodyContent, nothing,
-         cgBeginBlockquote, cgEndBlockquote, "unterminated BLOCKQUOTE",
+         &CodeGen::cgBeginBlockquote, &CodeGen::cgEndBlockquote, "unterminated BLOCKQUOTE",
          "unknown element symbol in <BLOCKQUOTE>", "element in <BLOCKQUOTE> not allowed"),
     preRule(),
-    rule(R_ADDRESS, SYM_ADDRESS, SYM_END_ADDRESS, addressContent, nothing, cgBeginAddress,
-         cgEndAddress, "unterminated ADDRESS", "unknown element symbol in <ADDRESS>",
+    rule(R_ADDRESS, SYM_ADDRESS, SYM_END_ADDRESS, addressContent, nothing, &CodeGen::cgBeginAddress,
+         &CodeGen::cgEndAddress, "unterminated ADDRESS", "unknown element symbol in <ADDRESS>",
          "element in <ADDRESS> not allowed"),
     // Headings: closed only by their own end tag.
-    rule(R_H1, SYM_H1, SYM_END_H1, runningText, nothing, cgBeginH1, cgEndH1,
+    rule(R_H1, SYM_H1, SYM_END_H1, runningText, nothing, &CodeGen::cgBeginH1, &CodeGen::cgEndH1,
          "unterminated H1", "unknown element symbol in <h1>", "element in <h1> not allowed"),
-    rule(R_H2, SYM_H2, SYM_END_H2, runningText, nothing, cgBeginH2, cgEndH2,
+    rule(R_H2, SYM_H2, SYM_END_H2, runningText, nothing, &CodeGen::cgBeginH2, &CodeGen::cgEndH2,
          "unterminated H2", "unknown element symbol in <h2>", "element in <h2> not allowed"),
-    rule(R_H3, SYM_H3, SYM_END_H3, runningText, nothing, cgBeginH3, cgEndH3,
+    rule(R_H3, SYM_H3, SYM_END_H3, runningText, nothing, &CodeGen::cgBeginH3, &CodeGen::cgEndH3,
          "unterminated H3", "unknown element symbol in <h3>", "element in <h3> not allowed"),
-    rule(R_H4, SYM_H4, SYM_END_H4, runningText, nothing, cgBeginH4, cgEndH4,
+    rule(R_H4, SYM_H4, SYM_END_H4, runningText, nothing, &CodeGen::cgBeginH4, &CodeGen::cgEndH4,
          "unterminated H4", "unknown element symbol in <h4>", "element in <h4> not allowed"),
-    rule(R_H5, SYM_H5, SYM_END_H5, runningText, nothing, cgBeginH5, cgEndH5,
+    rule(R_H5, SYM_H5, SYM_END_H5, runningText, nothing, &CodeGen::cgBeginH5, &CodeGen::cgEndH5,
          "unterminated H5", "unknown element symbol in <h5>", "element in <h5> not allowed"),
-    rule(R_H6, SYM_H6, SYM_END_H6, runningText, nothing, cgBeginH6, cgEndH6,
+    rule(R_H6, SYM_H6, SYM_END_H6, runningText, nothing, &CodeGen::cgBeginH6, &CodeGen::cgEndH6,
          "unterminated H6", "unknown element symbol in <h6>", "element in <h6> not allowed"),
     // A paragraph ends at anything that is not running text and never reports.
-    rule(R_P, SYM_P, SYM_END_P, runningText, notRunningText, cgBeginP, cgEndP, "", "", ""),
+    rule(R_P, SYM_P, SYM_END_P, runningText, notRunningText, &CodeGen::cgBeginP, &CodeGen::cgEndP, "", "", ""),
     // Character formatting: closed only by the own end tag.
-    rule(R_EM, SYM_EM, SYM_END_EM, runningText, nothing, cgBeginEm, cgEndEm,
+    rule(R_EM, SYM_EM, SYM_END_EM, runningText, nothing, &CodeGen::cgBeginEm, &CodeGen::cgEndEm,
          "unterminated EM", "unknown element symbol in <em>", "element in <em> not allowed"),
-    rule(R_STRONG, SYM_STRONG, SYM_END_STRONG, runningText, nothing, cgBeginStrong, cgEndStrong,
+    rule(R_STRONG, SYM_STRONG, SYM_END_STRONG, runningText, nothing, &CodeGen::cgBeginStrong, &CodeGen::cgEndStrong,
          "unterminated STRONG", "unknown element symbol in <strong>",
          "element in <strong> not allowed"),
-    rule(R_CITE, SYM_CITE, SYM_END_CITE, runningText, nothing, cgBeginCite, cgEndCite,
+    rule(R_CITE, SYM_CITE, SYM_END_CITE, runningText, nothing, &CodeGen::cgBeginCite, &CodeGen::cgEndCite,
          "unterminated CITE", "unknown element symbol in <cite>", "element in <cite> not allowed"),
-    rule(R_CODE, SYM_CODE, SYM_END_CODE, runningText, nothing, cgBeginCode, cgEndCode,
+    rule(R_CODE, SYM_CODE, SYM_END_CODE, runningText, nothing, &CodeGen::cgBeginCode, &CodeGen::cgEndCode,
          "unterminated CODE", "unknown element symbol in <CODE>", "element in <CODE> not allowed"),
-    rule(R_VAR, SYM_VAR, SYM_END_VAR, runningText, nothing, cgBeginVar, cgEndVar,
+    rule(R_VAR, SYM_VAR, SYM_END_VAR, runningText, nothing, &CodeGen::cgBeginVar, &CodeGen::cgEndVar,
          "unterminated VAR", "unknown element symbol in <VAR>", "element in <VAR> not allowed"),
-    rule(R_TT, SYM_TT, SYM_END_TT, runningText, nothing, cgBeginTt, cgEndTt,
+    rule(R_TT, SYM_TT, SYM_END_TT, runningText, nothing, &CodeGen::cgBeginTt, &CodeGen::cgEndTt,
          "unterminated TT", "unknown element symbol in <tt>", "element in <tt> not allowed"),
-    rule(R_B, SYM_B, SYM_END_B, runningText, nothing, cgBeginB, cgEndB,
+    rule(R_B, SYM_B, SYM_END_B, runningText, nothing, &CodeGen::cgBeginB, &CodeGen::cgEndB,
          "unterminated B", "unknown element symbol in <b>", "element in <b> not allowed"),
-    rule(R_I, SYM_I, SYM_END_I, runningText, nothing, cgBeginI, cgEndI,
+    rule(R_I, SYM_I, SYM_END_I, runningText, nothing, &CodeGen::cgBeginI, &CodeGen::cgEndI,
          "unterminated I", "unknown element symbol in <i>", "element in <i> not allowed"),
     // Coloured text admits character data only, no markup at all.
-    spacedRule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, cgBeginEmc, cgEndEmc,
+    spacedRule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, &CodeGen::cgBeginEmc, &CodeGen::cgEndEmc,
                "unterminated EMC", "unknown element symbol in <emc>", "element in <emc> not allowed"),
-    spacedRule(R_A, SYM_A, SYM_END_A, anchorContent, cgBeginA, cgEndA,
+    spacedRule(R_A, SYM_A, SYM_END_A, anchorContent, &CodeGen::cgBeginA, &CodeGen::cgEndA,
                "unterminated A", "unknown element symbol in <A>", "element in <A> not allowed"),
 };
 
@@ -323,7 +331,11 @@ int nesting = 0;
 // so para_ptr holds its attributes and the symbol behind it is current.
 void runRule(const ElementRule& r) {
     if (++nesting > kNestingMax) fatalError("elements nested too deep");
-    r.begin(para_ptr);
+    CodeGen& cg = runCodeGen();
+    if (r.beginPlain != nullptr)
+        (cg.*r.beginPlain)();
+    else
+        (cg.*r.begin)(para_ptr);
     bool spaceBehind = false;  // behind the end tag; an implicit end has none
     for (;;) {
         if (symbol == r.end || symbol == r.otherEnd) {
@@ -348,9 +360,9 @@ void runRule(const ElementRule& r) {
         if (when == Moment::AfterAdvance) report(r, unknown);
     }
     if (r.finishSpaced != nullptr)
-        r.finishSpaced(spaceBehind);
+        (cg.*r.finishSpaced)(spaceBehind);
     else
-        r.finish();
+        (cg.*r.finish)();
     --nesting;
 }
 
@@ -367,17 +379,17 @@ struct EmptyRule {
 enum EmptyId : unsigned char { E_BR, E_IMG, E_HR, E_COUNT };
 
 constexpr EmptyRule kEmptyRules[] = {
-    {SYM_BR, SYM_END_BR, cgBeginBr, cgEndBr},      // E_BR
-    {SYM_IMG, SYM_END_IMG, cgBeginImg, cgEndImg},  // E_IMG
-    {SYM_HR, SYM_END_HR, cgBeginHr, cgEndHr},      // E_HR
+    {SYM_BR, SYM_END_BR, &CodeGen::cgBeginBr, &CodeGen::cgEndBr},      // E_BR
+    {SYM_IMG, SYM_END_IMG, &CodeGen::cgBeginImg, &CodeGen::cgEndImg},  // E_IMG
+    {SYM_HR, SYM_END_HR, &CodeGen::cgBeginHr, &CodeGen::cgEndHr},      // E_HR
 };
 static_assert(sizeof kEmptyRules / sizeof kEmptyRules[0] == E_COUNT, "one row per empty element");
 
 // The begin routine runs with the symbol behind the start tag already current.
 void runEmpty(const EmptyRule& r) {
-    r.begin(para_ptr);
+    (runCodeGen().*r.begin)(para_ptr);
     if (symbol == r.end) advance();
-    r.finish();
+    (runCodeGen().*r.finish)();
 }
 
 // ---------------------------------------------------------------------------
@@ -553,7 +565,7 @@ enum class HeadResult : unsigned char { Done, JumpBack };
 // head -> title [ </head> ]   (every symbol before <title> is skipped)
 HeadResult head() {
     if (beginHeadFlag) {
-        cgBeginHead();
+        runCodeGen().cgBeginHead();
         beginHeadFlag = 0;
     }
     switch (symbol) {
@@ -578,7 +590,7 @@ HeadResult head() {
     }
     if (symbol == SYM_END_HEAD) advance();
     if (endHeadFlag) {
-        cgEndHead();
+        runCodeGen().cgEndHead();
         endHeadFlag = 0;
     }
     return HeadResult::Done;
@@ -589,7 +601,7 @@ HeadResult head() {
 // in beginParser, which abandons this call.
 HeadResult html() {
     if (beginHtmlFlag) {
-        cgBeginHtml();
+        runCodeGen().cgBeginHtml();
         beginHtmlFlag = 0;
     }
     if (symbol == SYM_HEAD) {
@@ -604,7 +616,7 @@ HeadResult html() {
     }
     body();
     if (endHtmlFlag) {
-        cgEndHtml();
+        runCodeGen().cgEndHtml();
         endHtmlFlag = 0;
     }
     return HeadResult::Done;

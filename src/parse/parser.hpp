@@ -2,6 +2,7 @@
 // per element, calling the code generator at the start and end of each.
 #pragma once
 
+#include "codegen/codegen.hpp"
 #include "common/text.hpp"
 #include "scan/defs.hpp"
 #include "scan/scanner.hpp"
@@ -12,8 +13,9 @@ extern Text<80> fentity;         // the entity name of the last SYM_ENTITY
 extern ElementData elementDaten; // the scanner's tag record (the pending list)
 extern ElementEntry* para_ptr;   // the attribute list of the tag last consumed
 
-// The scanner of the run of this process.
+// The scanner and the code generator of the run of this process.
 Scanner& runScanner();
+CodeGen& runCodeGen();
 
 // Parses the whole document and writes the RTF; returns when it is complete.
 void beginParser();

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kUnseen = -1;    // a column no closed cell has reached yet
 constexpr int kNoColumn = -1;  // no cell is open
-constexpr int kReferenceSize = 24;  // the font size, in half-points, at which widths are measured
 
 int saturate(long long v) {
     if (v > INT_MAX) return INT_MAX;
@@ -213,17 +212,17 @@ void reject(const RuleMessages& m) {
 
 struct CellRule {
     int endSymbol;                       // the cell's own end tag
-    void (*begin)(ElementEntry* list);   // code generator at the start tag
-    void (*end)();                       // code generator at the end
+    void (CodeGen::*begin)(ElementEntry* list);  // code generator at the start tag
+    void (CodeGen::*end)();                      // code generator at the end
     RuleMessages messages;
 };
 
 enum CellKind { kTh, kTd, kCellKinds };
 
 constexpr CellRule kCellRules[] = {
-    /* kTh */ {SYM_END_TH, cgBeginTh, cgEndTh,
+    /* kTh */ {SYM_END_TH, &CodeGen::cgBeginTh, &CodeGen::cgEndTh,
                {"unterminated TH", "unknown element symbol in <TH>", "element in <TH> not allowed"}},
-    /* kTd */ {SYM_END_TD, cgBeginTd, cgEndTd,
+    /* kTd */ {SYM_END_TD, &CodeGen::cgBeginTd, &CodeGen::cgEndTd,
                {"unterminated TD", "unknown element symbol in <TD>", "element in <TD> not allowed"}},
 };
 static_assert(std::size(kCellRules) == kCellKinds, "one rule per cell kind");
@@ -239,7 +238,7 @@ bool endsCell(int sym) {
 // cell -> { text } [</th> | </td>]; a cell holds text-level content only,
 // so a table inside a cell is rejected tag by tag.
 void cell(const CellRule& rule) {
-    rule.begin(para_ptr);
+    (runCodeGen().*rule.begin)(para_ptr);
     for (;;) {
         if (symbol == rule.endSymbol) {
             advance();
@@ -252,7 +251,7 @@ void cell(const CellRule& rule) {
             reject(rule.messages);
         }
     }
-    rule.end();
+    (runCodeGen().*rule.end)();
 }
 
 // th -> <th> { text } [</th>]
@@ -264,7 +263,7 @@ void td() { cell(kCellRules[kTd]); }
 // tr -> [<tr>] { <th> th | <td> td } [</tr>]; a row also ends at the next
 // row's start tag and at the table's end tag, which stay for the table rule.
 void tr() {
-    cgBeginTr(para_ptr);
+    runCodeGen().cgBeginTr(para_ptr);
     while (symbol != SYM_END_TABLE && symbol != SYM_TR) {
         if (symbol == SYM_END_TR) {
             advance();
@@ -280,12 +279,12 @@ void tr() {
             reject(kRowMessages);
         }
     }
-    cgEndTr();
+    runCodeGen().cgEndTr();
 }
 
 // caption -> <caption> { text | heading } </caption>
 void caption() {
-    cgBeginCaption(para_ptr);
+    runCodeGen().cgBeginCaption(para_ptr);
     for (;;) {
         if (isTextSymbol(symbol)) {
             text();
@@ -293,49 +292,12 @@ void caption() {
             heading();
         } else if (symbol == SYM_END_CAPTION) {
             advance();
-            cgEndCaption();
+            runCodeGen().cgEndCaption();
             return;
         } else {
             reject(kCaptionMessages);
         }
     }
-}
-
-// ---------------------------------------------------------------------------
-// Table output
-
-// "\pard\plain\ql" + kind + "\fs" + FontSize + " ", then the alignment.
-void beginCell(ElementEntry* list, std::string_view kind) {
-    idGen(list);
-    colGen(list);
-    befehl.assign("\\pard\\plain\\ql");
-    befehl.append(kind);
-    befehl.append("\\fs");
-    befehl.append(FontSize);
-    befehl.append(" ");
-    printString(befehl);
-    align(list);
-}
-
-// "\cellx" and the boundary of every column, then a line end. A table of
-// many columns does not fit the command buffer in one line: whatever would
-// not fit is written first, so the RTF reads the same.
-void writeBoundaryLine(const int* rightEdges, int columns) {
-    const int fontSize = sizeValue(FontSize);
-    befehl.clear();
-    for (int k = 0; k < columns; ++k) {
-        Text<24> piece("\\cellx");
-        piece.append(my_itoa(cellBoundary(fontSize, runSizes().Unit2Twips, rightEdges[k]), runDiagnostics()));
-        if (!befehl.append(piece)) {
-            printString(befehl);
-            befehl.assign(piece);
-        }
-    }
-    if (!befehl.push('\n')) {
-        printString(befehl);
-        befehl.assign("\n");
-    }
-    printString(befehl);
 }
 
 }  // namespace
@@ -357,7 +319,7 @@ void table() {
     columns.limit = limit;
     const int count = measureColumns(columns);
     toRightEdges(width.get(), count);
-    cgBeginTable(width.get(), count, para_ptr);
+    runCodeGen().cgBeginTable(width.get(), count, para_ptr);
 
     restoreStart(start);
     freeElementList(para_ptr);
@@ -378,7 +340,7 @@ void table() {
         }
     }
     advance();
-    cgEndTable();
+    runCodeGen().cgEndTable();
 }
 
 int entitylen(std::string_view entityName) {
@@ -387,57 +349,3 @@ int entitylen(std::string_view entityName) {
     if (first == 'a') return 90;
     return 100;  // like a digit
 }
-
-int cellBoundary(int fontSize, float unit2Twips, int rightEdge) {
-    const double twips = static_cast<double>(fontSize) * static_cast<double>(unit2Twips) *
-                         static_cast<double>(rightEdge) / kReferenceSize;
-    // Out of the range of an int (or not a number): no usable boundary.
-    if (!(twips > -2147483649.0 && twips < 2147483648.0)) return 0;
-    return static_cast<int>(twips);  // cut towards zero
-}
-
-void cgBeginTable(const int* rightEdges, int columns, ElementEntry* list) {
-    idGen(list);
-    if (spaceFlag == 0) {
-        befehl.assign("\\sa");
-        befehl.append(runSizes().vsPara);
-        befehl.append("\\par\n");
-        printString(befehl);
-        spaceFlag = 1;
-    }
-    printString("\\pard\\trowd\\trgaph150\n");
-    writeBoundaryLine(rightEdges, columns);
-}
-
-// The paragraph properties of the last cell end with the table, or the text
-// behind it would go on as a cell of it, which a reader drops. The next
-// block starts with its spacing paragraph.
-void cgEndTable() {
-    printString("\\pard\n");
-    spaceFlag = 0;
-}
-
-// The caption has no RTF of its own: its text stands between the row
-// definition and the first row.
-void cgBeginCaption(ElementEntry* list) {
-    idGen(list);
-    colGen(list);
-    align(list);
-}
-
-void cgEndCaption() {}
-
-void cgBeginTr(ElementEntry* list) {
-    idGen(list);
-    printString("\\intbl");
-}
-
-void cgEndTr() { printString("\\row\n"); }
-
-void cgBeginTh(ElementEntry* list) { beginCell(list, "\\b"); }
-
-void cgEndTh() { printString("\\cell"); }
-
-void cgBeginTd(ElementEntry* list) { beginCell(list, ""); }
-
-void cgEndTd() { printString("\\cell"); }

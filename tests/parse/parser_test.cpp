@@ -58,7 +58,7 @@ void parseDocument(const std::string& html, const std::string& stem) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
     initValues(runSizes());
     runInput().openInput(input);
-    openOutput(dir + stem + ".rtf");
+    runCodeGen().openOutput(dir + stem + ".rtf");
     beginParser();
     std::exit(0);
 }

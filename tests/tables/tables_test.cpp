@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../e2e/run_program.hpp"
+#include "codegen/codegen.hpp"
 #include "driver/main.hpp"
 
 TEST(Tables, EntityWidthByFirstLetter) {
