@@ -4,13 +4,16 @@
 #include <cstdlib>
 
 #include "codegen/codegen.hpp"
+#include "links/links.hpp"
 #include "common/utils.hpp"
 #include "driver/error.hpp"
 #include "driver/hpj.hpp"
 #include "parse/parser.hpp"
 #include "platform/dosfile.hpp"
 #include "scan/fileio.hpp"
+#include "scan/scanner.hpp"
 #include "settings/sizes.hpp"
+#include "text/ftext.hpp"
 
 DocumentNames& runDocument() {
     static DocumentNames names;
@@ -235,11 +238,17 @@ int runOnce(int argc, char** argv) {
     runSizes() = initSizes(run.definitions, runDiagnostics());
     if (run.printSettings) printSizes(runSizes(), runDiagnostics());
 
+    Diagnostics& diag = runDiagnostics();
+    TextBuffers& buffers = runTextBuffers();
+    Links links(runDocument(), diag);
+    CodeGen codegen(runSizes(), links, buffers, diag, runDocument());
+    Scanner scanner(runInput(), buffers, diag);
+    Parser parser(scanner, codegen, buffers, diag, runSizes(), runDocument());
     runInput().openInput(run.input);
     refuseOverwriting(run);
-    runCodeGen().openOutput(run.rtf);
-    beginParser();
-    runCodeGen().closeOutput();
+    codegen.openOutput(run.rtf);
+    parser.beginParser();
+    codegen.closeOutput();
     runInput().closeInput();
 
     handleProjectFile(run);

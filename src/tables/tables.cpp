@@ -11,15 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "codegen/codegen.hpp"
-#include "common/utils.hpp"
-#include "driver/error.hpp"
-#include "driver/main.hpp"
 #include "parse/parser.hpp"
-#include "scan/fileio.hpp"
-#include "scan/scanner.hpp"
-#include "settings/sizes.hpp"
-#include "text/ftext.hpp"
 
 namespace {
 
@@ -32,97 +24,123 @@ int saturate(long long v) {
     return static_cast<int>(v);
 }
 
+using Moment = Parser::Moment;
+using RuleMessages = Parser::RuleMessages;
+
+// The table rules report a symbol they do not accept once the one behind it is read.
+constexpr RuleMessages messages(std::string_view fatal, std::string_view warning, std::string_view error) {
+    return RuleMessages{fatal, warning, error, Moment::AfterAdvance, Moment::AfterAdvance};
+}
+
+constexpr RuleMessages kTableMessages = messages("unterminated TABLE", "unknown element symbol in <TABLE>",
+                                                 "element in <TABLE> not allowed");
+constexpr RuleMessages kCaptionMessages = messages("unterminated CAPTION", "unknown element symbol in <CAPTION>",
+                                                   "element in <CAPTION> not allowed");
+constexpr RuleMessages kRowMessages = messages("unterminated TR", "unknown element symbol in <TR>",
+                                               "element in <TR> not allowed");
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Measuring pass
-
-// The scanner alone: no rule takes the attribute list of a tag over, so it
-// is dropped before the next tag's list replaces it.
-void scanOnly() {
-    freeElementList(elementDaten.list);
-    elementDaten.list = nullptr;
-    symbol = runScanner().nextSym(ftext, fentity, &elementDaten);
-}
 
 // The columns of one table while it is measured. Entries are marked
 // unseen as their column is first opened, so a large column limit costs
 // no work for the columns that no row reaches.
-struct Columns {
+struct Parser::Columns {
     int* width = nullptr;  // SpaltenMax entries: the widest closed cell, or kUnseen
     int limit = 0;         // SpaltenMax, or 0 when it is 0 or less
     int marked = 0;        // entries from here on have not been marked yet
     int open = kNoColumn;  // the column of the open cell
     long long sum = 0;     // the width of the open cell's text so far
+
+    // The open cell ends: the widest cell of its column wins, and an empty
+    // cell sets an unseen column to 0.
+    void closeCell() {
+        if (open != kNoColumn && width[open] < sum) width[open] = saturate(sum);
+    }
+
+    // The next cell of the row opens; false when the row would have more
+    // cells than the limit.
+    bool openCell() {
+        closeCell();
+        open = open == kNoColumn ? 0 : open + 1;
+        if (open >= limit) return false;
+        if (open == marked) width[marked++] = kUnseen;
+        sum = 0;
+        return true;
+    }
 };
 
-// The three reports of a table rule for a symbol it does not accept.
-struct RuleMessages {
-    const char* unterminated;  // fatal: the input ends inside the element
-    const char* unknown;       // warning: a tag the scanner does not know
-    const char* notAllowed;    // error: any other misplaced symbol
-};
+namespace {
 
-constexpr RuleMessages kTableMessages{"unterminated TABLE", "unknown element symbol in <TABLE>",
-                                      "element in <TABLE> not allowed"};
-constexpr RuleMessages kCaptionMessages{"unterminated CAPTION", "unknown element symbol in <CAPTION>",
-                                        "element in <CAPTION> not allowed"};
-constexpr RuleMessages kRowMessages{"unterminated TR", "unknown element symbol in <TR>",
-                                    "element in <TR> not allowed"};
-
-// The open cell ends: the widest cell of its column wins, and an empty cell
-// sets an unseen column to 0.
-void closeCell(Columns& c) {
-    if (c.open != kNoColumn && c.width[c.open] < c.sum) c.width[c.open] = saturate(c.sum);
+// Clamps every column to BreiteMax and turns the widths into right edges.
+void toRightEdges(int* width, int columns, int BreiteMax) {
+    long long edge = 0;
+    for (int k = 0; k < columns; ++k) {
+        edge += width[k] < BreiteMax ? width[k] : BreiteMax;
+        width[k] = saturate(edge);
+    }
 }
 
-void openCell(Columns& c) {
-    closeCell(c);
-    c.open = c.open == kNoColumn ? 0 : c.open + 1;
-    if (c.open >= c.limit) fatalError("table too big");
-    if (c.open == c.marked) c.width[c.marked++] = kUnseen;
-    c.sum = 0;
+bool hasText(const TextBuffers& buffers, int h) {
+    for (const TextPage* p = buffers.firstPage(h); p != nullptr; p = p->next) {
+        if (p->len > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The scanner alone: no rule takes the attribute list of a tag over, so it
+// is dropped before the next tag's list replaces it.
+void Parser::scanOnly() {
+    freeElementList(elementDaten.list);
+    elementDaten.list = nullptr;
+    symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
 }
 
 // A caption that comes first is not measured: its symbols are skipped up
 // to its end tag, and its text is dropped with the symbol after it.
-void skipCaption() {
+void Parser::skipCaption() {
     while (symbol != SYM_END_CAPTION) {
-        if (symbol == SYM_EOF) fatalError(kCaptionMessages.unterminated);
+        if (symbol == SYM_EOF) diag_.fatalError(kCaptionMessages.fatal);
         scanOnly();
     }
     scanOnly();
-    runTextBuffers().deleteText(ftext);
+    buffers_.deleteText(ftext);
 }
 
 // Reads from the current symbol to the table's end tag and measures the
 // text of every cell; all text of a cell counts as one line, and markup
 // adds no width. Returns the column count: the most cells of any row.
-int measureColumns(Columns& c) {
+int Parser::measureColumns(Columns& c) {
     if (symbol == SYM_CAPTION) skipCaption();
     for (;;) {
         switch (symbol) {
         case SYM_TD:
         case SYM_TH:
-            openCell(c);
+            if (!c.openCell()) diag_.fatalError("table too big");
             break;
         case SYM_PCDATA:
             // Line ends are no printed characters, but would be measured as some.
-            if (runTextBuffers().replace(ftext, '\n', "") < 0) fatalError("corrupted text");
-            c.sum += runTextBuffers().ftextlen(ftext);
-            runTextBuffers().deleteText(ftext);
+            if (buffers_.replace(ftext, '\n', "") < 0) diag_.fatalError("corrupted text");
+            c.sum += buffers_.ftextlen(ftext);
+            buffers_.deleteText(ftext);
             break;
         case SYM_ENTITY:
             c.sum += entitylen(fentity);
             break;
         case SYM_TR:
-            closeCell(c);
+            c.closeCell();
             c.open = kNoColumn;
             c.sum = 0;
             break;
         case SYM_EOF:
-            fatalError(kTableMessages.unterminated);
+            diag_.fatalError(kTableMessages.fatal);
         case SYM_END_TABLE: {
-            closeCell(c);
-            runTextBuffers().deleteText(ftext);
+            c.closeCell();
+            buffers_.deleteText(ftext);
             // Every row opens its columns from the first, so there are no gaps.
             int count = 0;
             while (count < c.marked && c.width[count] != kUnseen) ++count;
@@ -135,61 +153,46 @@ int measureColumns(Columns& c) {
     }
 }
 
-// Clamps every column to BreiteMax and turns the widths into right edges.
-void toRightEdges(int* width, int columns) {
-    long long edge = 0;
-    for (int k = 0; k < columns; ++k) {
-        edge += width[k] < runSizes().BreiteMax ? width[k] : runSizes().BreiteMax;
-        width[k] = saturate(edge);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Winding back
-
-bool hasText(int h) {
-    for (const TextPage* p = runTextBuffers().firstPage(h); p != nullptr; p = p->next) {
-        if (p->len > 0) return true;
-    }
-    return false;
-}
 
 // What the parse pass must find as the measuring pass found it: the input
 // position with the scanner's state, which the scanner's mark keeps (a table
 // that begins with text leaves the scanner inside the next tag; an unclosed
-// pre changes the preformatted-text flag), the first symbol with its pending attribute list, and the character
-// data already collected (the table's first text, or text that an enclosing
-// rule skipped), which the measuring pass edits and drops.
-struct SavedStart {
+// pre changes the preformatted-text flag), the first symbol with its pending
+// attribute list, and the character data already collected (the table's
+// first text, or text that an enclosing rule skipped), which the measuring
+// pass edits and drops.
+struct Parser::SavedStart {
     int symbol = SYM_EOF;
     ElementData pending;
     int text = -1;  // a copy of ftext in a spare buffer, or -1 when it was empty
 };
 
-SavedStart saveStart() {
+Parser::SavedStart Parser::saveStart() {
     SavedStart s;
-    runScanner().mark();
+    scanner_.mark();
     s.symbol = symbol;
     s.pending = elementDaten;
     elementDaten.list = nullptr;
-    if (hasText(ftext)) {
-        s.text = runTextBuffers().create();
-        if (s.text == -2) fatalError("out of memory");
-        if (s.text == -1) fatalError("no free handler");
-        if (runTextBuffers().addftext(s.text, ftext) != 0) fatalError("out of memory");
+    if (hasText(buffers_, ftext)) {
+        s.text = buffers_.create();
+        if (s.text == -2) diag_.fatalError("out of memory");
+        if (s.text == -1) diag_.fatalError("no free handler");
+        if (buffers_.addftext(s.text, ftext) != 0) diag_.fatalError("out of memory");
     }
     return s;
 }
 
-void restoreStart(const SavedStart& s) {
-    runScanner().reset();
+void Parser::restoreStart(const SavedStart& s) {
+    scanner_.reset();
     symbol = s.symbol;
     freeElementList(elementDaten.list);
     elementDaten = s.pending;
     if (s.text >= 0) {
-        runTextBuffers().deleteText(ftext);
-        if (runTextBuffers().addftext(ftext, s.text) != 0) fatalError("out of memory");
-        runTextBuffers().deleteAll(s.text);
+        buffers_.deleteText(ftext);
+        if (buffers_.addftext(ftext, s.text) != 0) diag_.fatalError("out of memory");
+        buffers_.deleteAll(s.text);
     }
 }
 
@@ -197,33 +200,22 @@ void restoreStart(const SavedStart& s) {
 // Parse pass
 
 // One row of the cell rules' table.
-
-// Skips a symbol that the rule does not accept: the end of the input ends
-// the run; a warning or an error names the line of the symbol behind it.
-void reject(const RuleMessages& m) {
-    if (symbol == SYM_EOF) fatalError(m.unterminated);
-    const bool unknown = symbol == SYM_UNKNOWN;
-    advance();
-    if (unknown)
-        warning(m.unknown);
-    else
-        error(m.notAllowed);
-}
-
-struct CellRule {
-    int endSymbol;                       // the cell's own end tag
+struct Parser::CellRule {
+    int endSymbol;                               // the cell's own end tag
     void (CodeGen::*begin)(ElementEntry* list);  // code generator at the start tag
     void (CodeGen::*end)();                      // code generator at the end
     RuleMessages messages;
 };
 
+namespace {
+
 enum CellKind { kTh, kTd, kCellKinds };
 
-constexpr CellRule kCellRules[] = {
+constexpr Parser::CellRule kCellRules[] = {
     /* kTh */ {SYM_END_TH, &CodeGen::cgBeginTh, &CodeGen::cgEndTh,
-               {"unterminated TH", "unknown element symbol in <TH>", "element in <TH> not allowed"}},
+               messages("unterminated TH", "unknown element symbol in <TH>", "element in <TH> not allowed")},
     /* kTd */ {SYM_END_TD, &CodeGen::cgBeginTd, &CodeGen::cgEndTd,
-               {"unterminated TD", "unknown element symbol in <TD>", "element in <TD> not allowed"}},
+               messages("unterminated TD", "unknown element symbol in <TD>", "element in <TD> not allowed")},
 };
 static_assert(std::size(kCellRules) == kCellKinds, "one rule per cell kind");
 static_assert(kCellRules[kTh].endSymbol == SYM_END_TH && kCellRules[kTd].endSymbol == SYM_END_TD,
@@ -235,10 +227,12 @@ bool endsCell(int sym) {
            sym == SYM_END_TABLE;
 }
 
+}  // namespace
+
 // cell -> { text } [</th> | </td>]; a cell holds text-level content only,
 // so a table inside a cell is rejected tag by tag.
-void cell(const CellRule& rule) {
-    (runCodeGen().*rule.begin)(para_ptr);
+void Parser::cell(const CellRule& rule) {
+    (cg_.*rule.begin)(para_ptr);
     for (;;) {
         if (symbol == rule.endSymbol) {
             advance();
@@ -251,19 +245,19 @@ void cell(const CellRule& rule) {
             reject(rule.messages);
         }
     }
-    (runCodeGen().*rule.end)();
+    (cg_.*rule.end)();
 }
 
 // th -> <th> { text } [</th>]
-void th() { cell(kCellRules[kTh]); }
+void Parser::th() { cell(kCellRules[kTh]); }
 
 // td -> <td> { text } [</td>]
-void td() { cell(kCellRules[kTd]); }
+void Parser::td() { cell(kCellRules[kTd]); }
 
 // tr -> [<tr>] { <th> th | <td> td } [</tr>]; a row also ends at the next
 // row's start tag and at the table's end tag, which stay for the table rule.
-void tr() {
-    runCodeGen().cgBeginTr(para_ptr);
+void Parser::tr() {
+    cg_.cgBeginTr(para_ptr);
     while (symbol != SYM_END_TABLE && symbol != SYM_TR) {
         if (symbol == SYM_END_TR) {
             advance();
@@ -279,12 +273,12 @@ void tr() {
             reject(kRowMessages);
         }
     }
-    runCodeGen().cgEndTr();
+    cg_.cgEndTr();
 }
 
 // caption -> <caption> { text | heading } </caption>
-void caption() {
-    runCodeGen().cgBeginCaption(para_ptr);
+void Parser::caption() {
+    cg_.cgBeginCaption(para_ptr);
     for (;;) {
         if (isTextSymbol(symbol)) {
             text();
@@ -292,7 +286,7 @@ void caption() {
             heading();
         } else if (symbol == SYM_END_CAPTION) {
             advance();
-            runCodeGen().cgEndCaption();
+            cg_.cgEndCaption();
             return;
         } else {
             reject(kCaptionMessages);
@@ -300,17 +294,15 @@ void caption() {
     }
 }
 
-}  // namespace
-
 // table -> <table> [<caption> caption] [tr] { <tr> tr } </table>
-void table() {
+void Parser::table() {
     // The column table lives for this table only.
-    const int SpaltenMax = runDocument().SpaltenMax;
+    const int SpaltenMax = names_.SpaltenMax;
     const int limit = SpaltenMax > 0 ? SpaltenMax : 0;
     std::unique_ptr<int[]> width;
     if (limit > 0) {
         width.reset(new (std::nothrow) int[static_cast<std::size_t>(limit)]);
-        if (!width) fatalError("Out of memory!");
+        if (!width) diag_.fatalError("Out of memory!");
     }
 
     SavedStart start = saveStart();
@@ -318,8 +310,8 @@ void table() {
     columns.width = width.get();
     columns.limit = limit;
     const int count = measureColumns(columns);
-    toRightEdges(width.get(), count);
-    runCodeGen().cgBeginTable(width.get(), count, para_ptr);
+    toRightEdges(width.get(), count, sizes_.BreiteMax);
+    cg_.cgBeginTable(width.get(), count, para_ptr);
 
     restoreStart(start);
     freeElementList(para_ptr);
@@ -340,7 +332,7 @@ void table() {
         }
     }
     advance();
-    runCodeGen().cgEndTable();
+    cg_.cgEndTable();
 }
 
 int entitylen(std::string_view entityName) {
