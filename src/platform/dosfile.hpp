@@ -213,10 +213,3 @@ public:
 };
 // The host's clock (dosGetTime).
 Clock& hostClock();
-
-// Writes every stream still open for writing to its file, removes the
-// temporary files of dosCreateNew and dosReplace streams that were not put
-// in place and gives up every name lock; run at process exit so that a
-// fatal report leaves the output as far as it was written and the files
-// that appear whole as they were.
-void dosFlushAll();

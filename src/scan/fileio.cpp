@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "common/utils.hpp"
-#include "driver/error.hpp"
 
 InputFile::InputFile(Diagnostics& diag) : diag_(diag) { diag_.followLines(&Zeile); }
 
@@ -89,9 +88,4 @@ void InputFile::rclMem() {
 void InputFile::setBack(long position) {
     dosSeek(FpI.get(), position);
     --Spalte;
-}
-
-InputFile& runInput() {
-    static InputFile input(runDiagnostics());
-    return input;
 }

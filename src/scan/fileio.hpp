@@ -69,6 +69,3 @@ private:
     int tempSpalte = 0;
     std::string inputName;  // for the read error
 };
-
-// The reader of the run of this process, for the modules that read through it.
-InputFile& runInput();

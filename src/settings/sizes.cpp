@@ -367,8 +367,3 @@ int sizeValue(const SizeText& s) {
     for (std::size_t i = 0; i < s.size() && isDigit(s[i]); ++i) value = value * 10 + (s[i] - '0');
     return value;
 }
-
-Sizes& runSizes() {
-    static Sizes sizes;
-    return sizes;
-}

@@ -42,6 +42,3 @@ void printSizes(const Sizes& sizes, Diagnostics& diag);
 
 // The number behind a setting, for computed indents and tab stops.
 int sizeValue(const SizeText& s);
-
-// The settings of the run of this process, for the modules that read them.
-Sizes& runSizes();

@@ -361,25 +361,3 @@ void insert(char* dst, const char* src) {
     std::memmove(dst + n, dst, m + 1);
     std::memcpy(dst, src, n);
 }
-
-namespace {
-struct RunBudget : PageBudget {
-    int left = -1;
-    bool allowPage() override {
-        if (left == 0) return false;
-        if (left > 0) --left;
-        return true;
-    }
-};
-RunBudget& runBudget() {
-    static RunBudget budget;
-    return budget;
-}
-}  // namespace
-
-TextBuffers& runTextBuffers() {
-    static TextBuffers buffers(&runBudget());
-    return buffers;
-}
-
-void failPageAllocationsAfter(int n) { runBudget().left = n; }

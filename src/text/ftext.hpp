@@ -85,9 +85,3 @@ private:
 
 // dst becomes src followed by the former dst; dst must have room for both.
 void insert(char* dst, const char* src);
-
-// The text buffers of the run of this process, for the modules that use them.
-TextBuffers& runTextBuffers();
-// Tests only: the next n page allocations of runTextBuffers succeed and
-// every later one fails as if memory had run out; a negative n lifts the limit.
-void failPageAllocationsAfter(int n);

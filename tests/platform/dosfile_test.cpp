@@ -419,14 +419,13 @@ TEST_F(DosHost, ReplaceAppearsWholeOrLeavesTheOldText) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
     EXPECT_EQ(dosReplace(file("none.hpj")), nullptr);
 
-    // A run that ends in the middle leaves the old text and no other file.
-    auto run = e2e::runInChild({}, [this] {
-        DosFile* g = dosReplace(file("p.hpj"));
-        dosWrite(g, "half");
-        std::exit(1);
-        return 0;
-    });
-    EXPECT_EQ(run.status, 1);
+    // A run that ends in the middle gives the stream up: the old text stays
+    // and no other file.
+    {
+        DosFilePtr g(dosReplace(file("p.hpj")));
+        ASSERT_NE(g, nullptr);
+        dosWrite(g.get(), "half");
+    }
     EXPECT_EQ(e2e::readWhole(file("p.hpj")), "new\r\nraw\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
@@ -450,17 +449,6 @@ TEST_F(DosHost, NameLockRemovesWhatAKilledHolderLeft) {
     dosUnlockName(&lock);
     EXPECT_FALSE(fs::exists(dir_ / "p.hpj.topicc-lock"));
     EXPECT_EQ(dosLockName(file("no/such/p.hpj"), &lock), 1);
-}
-
-TEST_F(DosHost, FatalExitLeavesWrittenOutputOnDisk) {
-    auto run = e2e::runInChild({}, [this] {
-        DosFile* f = dosOpen(file("out.rtf"), DosMode::Write);
-        dosWrite(f, "{\\rtf1\n");
-        std::exit(1);
-        return 0;
-    });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(e2e::readWhole(file("out.rtf")), "{\\rtf1\r\n");
 }
 
 TEST(DosTime, HundredthsOfTheDay) {
