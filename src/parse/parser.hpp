@@ -128,8 +128,8 @@ private:
     void scanOnly();
     void skipCaption();
     int measureColumns(Columns& c);
-    SavedStart saveStart();
-    void restoreStart(const SavedStart& s);
+    void saveStart(SavedStart& s);
+    void restoreStart(SavedStart& s);
 
     Scanner& scanner_;
     CodeGen& cg_;

@@ -164,13 +164,17 @@ int Parser::measureColumns(Columns& c) {
 // first text, or text that an enclosing rule skipped), which the measuring
 // pass edits and drops.
 struct Parser::SavedStart {
+    SavedStart() = default;
+    SavedStart(const SavedStart&) = delete;
+    SavedStart& operator=(const SavedStart&) = delete;
+    ~SavedStart() { freeElementList(pending.list); }  // a table that ends the run keeps it
+
     int symbol = SYM_EOF;
     ElementData pending;
     int text = -1;  // a copy of ftext in a spare buffer, or -1 when it was empty
 };
 
-Parser::SavedStart Parser::saveStart() {
-    SavedStart s;
+void Parser::saveStart(SavedStart& s) {
     scanner_.mark();
     s.symbol = symbol;
     s.pending = elementDaten;
@@ -181,14 +185,14 @@ Parser::SavedStart Parser::saveStart() {
         if (s.text == -1) diag_.fatalError("no free handler");
         if (buffers_.addftext(s.text, ftext) != 0) diag_.fatalError("out of memory");
     }
-    return s;
 }
 
-void Parser::restoreStart(const SavedStart& s) {
+void Parser::restoreStart(SavedStart& s) {
     scanner_.reset();
     symbol = s.symbol;
     freeElementList(elementDaten.list);
     elementDaten = s.pending;
+    s.pending.list = nullptr;
     if (s.text >= 0) {
         buffers_.deleteText(ftext);
         if (buffers_.addftext(ftext, s.text) != 0) diag_.fatalError("out of memory");
@@ -305,7 +309,8 @@ void Parser::table() {
         if (!width) diag_.fatalError("Out of memory!");
     }
 
-    SavedStart start = saveStart();
+    SavedStart start;
+    saveStart(start);
     Columns columns;
     columns.width = width.get();
     columns.limit = limit;
