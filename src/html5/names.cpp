@@ -132,7 +132,8 @@ LinkTarget linkTarget(std::string_view href, std::string_view documentName) {
         if (c != '\t' && c != '\n' && c != '\r') url.push_back(c == '\\' ? '/' : c);
 
     LinkTarget none;
-    if (hasScheme(url) || url.compare(0, 2, "//") == 0) return none;
+    // A path from the root belongs to a web site, not to the help project.
+    if (hasScheme(url) || (!url.empty() && url[0] == '/')) return none;
     std::string fragment;
     if (std::size_t hash = url.find('#'); hash != std::string::npos) {
         fragment = url.substr(hash + 1);

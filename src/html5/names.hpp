@@ -32,7 +32,8 @@ struct LinkTarget {
 
 // The target of a link in a document named documentName (the name of its
 // file, with or without a directory). A link with a scheme ("http:",
-// "mailto:" ...) or to another host stays plain text, and so does a link to
+// "mailto:" ...), to another host or to a path from the root of a web
+// site stays plain text, and so does a link to
 // a file that is no HTML document or that no attribute value can name; a
 // local link keeps its path (query dropped, "%" escapes decoded, a
 // directory taken as its index.html) and its fragment as a label. A
