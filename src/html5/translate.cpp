@@ -244,6 +244,7 @@ private:
                 if (!table || v.pass == 1) return false;
                 v.pass = 1;  // the caption comes first, wherever the source has it
                 v.next = 0;
+                continue;
             }
             const GumboNode* child = static_cast<const GumboNode*>(children.data[v.next++]);
             if (table && (v.pass == 0) != isHtmlElement(child, GUMBO_TAG_CAPTION)) continue;

@@ -212,7 +212,8 @@ void DocumentWriter::begin(Role role, Align align, int level) {
                 frames_.push_back(f);
                 return;
             }
-            if (role == Role::Caption && top() == Box::Table && boxes_.back().cells == 0) {
+            if (role == Role::Caption && top() == Box::Table && boxes_.back().cells == 0 && !t.captionSeen) {
+                t.captionSeen = true;  // a table has one caption; a second one is text of a cell
                 f.depth = boxes_.size();
                 openBox(Box::Caption, 0, f.align);
                 frames_.push_back(f);

@@ -89,6 +89,7 @@ private:
         int table = -1;              // the frame of the innermost table, or -1
         bool asText = false;         // written as running text (line breaks around it)
         bool tableOpen = false;      // a table frame: its box has been opened
+        bool captionSeen = false;    // a table frame: its caption has been written
         bool pre = false;            // inside preformatted text: white space is kept
         bool preAsText = false;      // preformatted text inside running text
         Align align = Align::None;

@@ -3,6 +3,9 @@
 // document, between "<body>" and "</body>".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "html5/translate.hpp"
@@ -224,6 +227,33 @@ TEST(Html5Translate, LinesFollowTheSource) {
     }
     EXPECT_EQ(threeAt, 4u);
     EXPECT_EQ(xAt, 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Documents in the styles of real generators (texinfo, DocBook, Sphinx,
+// man2html, gtk-doc, node's documentation, a hand-written page): each
+// fixture folder holds in.html and the translation it must give,
+// expected.htm, for a document named in.html.
+TEST(Html5Translate, GeneratorStyles) {
+    namespace fs = std::filesystem;
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(TOPICC_HTML5_FIXTURES)) {
+        auto read = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            return s.str();
+        };
+        SCOPED_TRACE(entry.path().filename().string());
+        Html5Options options;
+        options.documentName = "in.html";
+        EXPECT_EQ(translateHtml5(read(entry.path() / "in.html"), options).document, read(entry.path() / "expected.htm"));
+        ++seen;
+    }
+    EXPECT_GE(seen, 7);
 }
 
 }  // namespace
