@@ -24,12 +24,16 @@ std::uint32_t hashOf(std::string_view s) {
     return h;
 }
 
-int hexValue(char c) {
+}  // namespace
+
+int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     c = lower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+
+namespace {
 
 // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
 bool hasScheme(std::string_view url) {
@@ -73,20 +77,20 @@ bool isWritablePath(std::string_view path) {
     return path.find("--") == std::string_view::npos;
 }
 
+}  // namespace
+
 std::string_view fileNameOf(std::string_view documentName) {
     std::size_t cut = documentName.find_last_of("/\\");
     return cut == std::string_view::npos ? documentName : documentName.substr(cut + 1);
 }
-
-}  // namespace
 
 std::string percentDecoded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hexValue(s[i + 1]);
-            int lo = hexValue(s[i + 2]);
+            int hi = hexDigitValue(s[i + 1]);
+            int lo = hexDigitValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;

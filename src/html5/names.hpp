@@ -41,6 +41,12 @@ struct LinkTarget {
 // the document's first topic.
 LinkTarget linkTarget(std::string_view href, std::string_view documentName);
 
+// The file name of a document name: what follows its last "/" or "\".
+std::string_view fileNameOf(std::string_view documentName);
+
+// The value of a hexadecimal digit, or -1.
+int hexDigitValue(char c);
+
 // Decodes the "%" escapes of a URL part.
 std::string percentDecoded(std::string_view s);
 

@@ -76,13 +76,6 @@ constexpr NamedColour kNamedColours[] = {
     {"steelblue", {70, 130, 180}}, {"royalblue", {65, 105, 225}}, {"darkorange", {255, 140, 0}},
 };
 
-int hexDigit(char c) {
-    c = lower(c);
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The colour number of the default colour table nearest to an HTML colour
 // ("#rrggbb", "#rgb" or a name), or -1 when the value names no colour.
 int colourNumber(std::string_view value) {
@@ -92,13 +85,13 @@ int colourNumber(std::string_view value) {
     bool found = false;
     std::string_view hex = !value.empty() && value[0] == '#' ? value.substr(1) : value;
     bool allHex = hex.size() == 6 || hex.size() == 3;
-    for (char h : hex) allHex = allHex && hexDigit(h) >= 0;
+    for (char h : hex) allHex = allHex && hexDigitValue(h) >= 0;
     if (allHex && (value[0] == '#' || hex.size() == 6)) {
         if (hex.size() == 6) {
-            c = {hexDigit(hex[0]) * 16 + hexDigit(hex[1]), hexDigit(hex[2]) * 16 + hexDigit(hex[3]),
-                 hexDigit(hex[4]) * 16 + hexDigit(hex[5])};
+            c = {hexDigitValue(hex[0]) * 16 + hexDigitValue(hex[1]), hexDigitValue(hex[2]) * 16 + hexDigitValue(hex[3]),
+                 hexDigitValue(hex[4]) * 16 + hexDigitValue(hex[5])};
         } else {
-            c = {hexDigit(hex[0]) * 17, hexDigit(hex[1]) * 17, hexDigit(hex[2]) * 17};
+            c = {hexDigitValue(hex[0]) * 17, hexDigitValue(hex[1]) * 17, hexDigitValue(hex[2]) * 17};
         }
         found = true;
     } else {
@@ -195,11 +188,6 @@ const GumboNode* findFirst(const GumboNode* root, bool heading, GumboTag tag) {
         for (unsigned i = children->length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
     }
     return nullptr;
-}
-
-std::string_view fileNameOf(std::string_view documentName) {
-    std::size_t cut = documentName.find_last_of("/\\");
-    return cut == std::string_view::npos ? documentName : documentName.substr(cut + 1);
 }
 
 // What to do when the walk leaves an element.

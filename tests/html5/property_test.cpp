@@ -60,7 +60,9 @@ std::vector<std::string> convertAll(const std::vector<std::pair<std::string, std
         std::size_t from = 0;
         while ((from = run.out.find('\n', from)) != std::string::npos) {
             ++from;
-            std::string_view line(run.out.data() + from, run.out.find('\n', from) - from);
+            std::size_t to = run.out.find('\n', from);
+            if (to == std::string::npos) to = run.out.size();
+            std::string_view line(run.out.data() + from, to - from);
             bool report = line.rfind("Error", 0) == 0 || line.rfind("Fatal", 0) == 0 || line.rfind("Warning", 0) == 0;
             if (line.rfind("Errors ", 0) == 0 || line.rfind("Warnings ", 0) == 0) report = false;
             if (report && line.find(kAllowedWarning) == std::string_view::npos) {
