@@ -467,7 +467,7 @@ void DocumentWriter::flushTargets() {
 // or blank that is due, the jump targets, and its formatting.
 void DocumentWriter::prepareContent(bool forBreak) {
     ensureTextContainer();
-    std::vector<const InlineSpec*> want;
+    std::vector<const InlineSpec*>& want = want_;
     if (pendingBreak_ && !atLineStart_) {
         effectiveInline(want, true);
         std::size_t k = 0;

@@ -148,6 +148,7 @@ private:
     std::vector<InlineSpec> desired_;
     std::vector<LookChoice> choices_;  // choices_[k]: the choice for desired_[0..k]
     std::vector<InlineSpec> open_;     // the inline elements open in the output
+    std::vector<const InlineSpec*> want_;  // prepareContent's working list
     std::uint32_t nextInlineId_ = 1;
 
     bool ready_ = false;          // everything is in place for more running text
