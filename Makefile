@@ -7,7 +7,9 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# A fresh machine gets the packages it lacks first (.ci/setup).
 $(BUILD)/CMakeCache.txt:
+	bash .ci/setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt

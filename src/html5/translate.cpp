@@ -1,0 +1,473 @@
+#include "html5/translate.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include "html5/elements.hpp"
+#include "html5/encoding.hpp"
+#include "html5/names.hpp"
+#include "html5/tree.hpp"
+#include "html5/writer.hpp"
+
+namespace {
+
+using namespace html5;
+
+// The longest title, in characters: what the help compiler takes.
+constexpr std::size_t kTitleMax = 127;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const char* attribute(const GumboNode* node, const char* name) {
+    const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
+    return a != nullptr ? a->value : nullptr;
+}
+
+bool isElement(const GumboNode* n) { return n->type == GUMBO_NODE_ELEMENT; }
+
+bool isHtmlElement(const GumboNode* n, GumboTag tag) {
+    return isElement(n) && n->v.element.tag == tag && n->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+Align alignOf(const GumboNode* node) {
+    if (isHtmlElement(node, GUMBO_TAG_CENTER)) return Align::Center;
+    const char* a = attribute(node, "align");
+    if (a == nullptr) return Align::None;
+    std::string v;
+    for (const char* p = a; *p != '\0'; ++p) v.push_back(lower(*p));
+    if (v == "left") return Align::Left;
+    if (v == "right") return Align::Right;
+    if (v == "center" || v == "middle") return Align::Center;
+    return Align::None;
+}
+
+// The 16 colours of the default colour table, by colour number.
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kColours[16] = {
+    {0, 0, 0},     {0, 0, 255},     {0, 255, 255},   {0, 255, 0},     {255, 0, 255},   {255, 0, 0},
+    {255, 255, 0}, {255, 255, 255}, {0, 0, 128},     {0, 128, 128},   {0, 128, 0},     {128, 0, 128},
+    {128, 0, 0},   {128, 128, 0},   {128, 128, 128}, {192, 192, 192},
+};
+
+struct NamedColour {
+    const char* name;
+    Rgb rgb;
+};
+// The colour names of HTML and the common ones of CSS.
+constexpr NamedColour kNamedColours[] = {
+    {"black", {0, 0, 0}},         {"silver", {192, 192, 192}}, {"gray", {128, 128, 128}},
+    {"grey", {128, 128, 128}},    {"white", {255, 255, 255}},  {"maroon", {128, 0, 0}},
+    {"red", {255, 0, 0}},         {"purple", {128, 0, 128}},   {"fuchsia", {255, 0, 255}},
+    {"magenta", {255, 0, 255}},   {"green", {0, 128, 0}},      {"lime", {0, 255, 0}},
+    {"olive", {128, 128, 0}},     {"yellow", {255, 255, 0}},   {"navy", {0, 0, 128}},
+    {"blue", {0, 0, 255}},        {"teal", {0, 128, 128}},     {"aqua", {0, 255, 255}},
+    {"cyan", {0, 255, 255}},      {"orange", {255, 165, 0}},   {"brown", {165, 42, 42}},
+    {"darkred", {139, 0, 0}},     {"darkgreen", {0, 100, 0}},  {"darkblue", {0, 0, 139}},
+    {"darkgray", {169, 169, 169}}, {"darkgrey", {169, 169, 169}}, {"lightgray", {211, 211, 211}},
+    {"lightgrey", {211, 211, 211}}, {"pink", {255, 192, 203}}, {"gold", {255, 215, 0}},
+    {"violet", {238, 130, 238}},  {"indigo", {75, 0, 130}},    {"orangered", {255, 69, 0}},
+    {"crimson", {220, 20, 60}},   {"firebrick", {178, 34, 34}}, {"forestgreen", {34, 139, 34}},
+    {"steelblue", {70, 130, 180}}, {"royalblue", {65, 105, 225}}, {"darkorange", {255, 140, 0}},
+};
+
+// The colour number of the default colour table nearest to an HTML colour
+// ("#rrggbb", "#rgb" or a name), or -1 when the value names no colour.
+int colourNumber(std::string_view value) {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    Rgb c{};
+    bool found = false;
+    std::string_view hex = !value.empty() && value[0] == '#' ? value.substr(1) : value;
+    bool allHex = hex.size() == 6 || hex.size() == 3;
+    for (char h : hex) allHex = allHex && hexDigitValue(h) >= 0;
+    if (allHex && (value[0] == '#' || hex.size() == 6)) {
+        if (hex.size() == 6) {
+            c = {hexDigitValue(hex[0]) * 16 + hexDigitValue(hex[1]), hexDigitValue(hex[2]) * 16 + hexDigitValue(hex[3]),
+                 hexDigitValue(hex[4]) * 16 + hexDigitValue(hex[5])};
+        } else {
+            c = {hexDigitValue(hex[0]) * 17, hexDigitValue(hex[1]) * 17, hexDigitValue(hex[2]) * 17};
+        }
+        found = true;
+    } else {
+        std::string name;
+        for (char ch : value) name.push_back(lower(ch));
+        for (const NamedColour& n : kNamedColours) {
+            if (name == n.name) {
+                c = n.rgb;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) return -1;
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        long dr = c.r - kColours[i].r, dg = c.g - kColours[i].g, db = c.b - kColours[i].b;
+        long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The text content of an element, its white space collapsed, at most
+// kTitleMax characters (cut behind a whole word where it can be).
+std::string collapsedText(const GumboNode* root) {
+    std::string out;
+    bool space = false;
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty() && out.size() < 4 * kTitleMax) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+            for (const char* p = n->v.text.text; *p != '\0'; ++p) {
+                char c = *p;
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                    space = !out.empty();
+                    continue;
+                }
+                if (space) out.push_back(' ');
+                space = false;
+                out.push_back(c);
+            }
+        } else if (isElement(n)) {
+            Role role = mappingOf(n->v.element.tag).role;
+            if (role == Role::Drop || n->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
+            if (role == Role::Image) {
+                if (const char* alt = attribute(n, "alt"); alt != nullptr && *alt != '\0') {
+                    if (space) out.push_back(' ');
+                    space = false;
+                    out += alt;
+                }
+                continue;
+            }
+            const GumboVector& children = n->v.element.children;
+            for (unsigned i = children.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        }
+    }
+    // Cut at kTitleMax characters (UTF-8 lead bytes counted).
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;
+        if (++chars > kTitleMax) {
+            std::size_t cut = out.rfind(' ', i);
+            out.resize(cut != std::string::npos && cut > i / 2 ? cut : i);
+            break;
+        }
+    }
+    return out;
+}
+
+// The first element of a tag in document order, or the first heading.
+const GumboNode* findFirst(const GumboNode* root, bool heading, GumboTag tag) {
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        const GumboVector* children = nullptr;
+        if (n->type == GUMBO_NODE_DOCUMENT) {
+            children = &n->v.document.children;
+        } else if (isElement(n)) {
+            if (n->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
+            GumboTag t = n->v.element.tag;
+            if (heading ? headingLevel(t) > 0 : t == tag) return n;
+            Role role = mappingOf(t).role;
+            if (heading && (role == Role::Drop || role == Role::Title)) continue;
+            children = &n->v.element.children;
+        }
+        if (children == nullptr) continue;
+        for (unsigned i = children->length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    }
+    return nullptr;
+}
+
+// What to do when the walk leaves an element.
+enum class Leave : unsigned char { Nothing, End, PopInline, CloseQuote };
+
+struct Visit {
+    const GumboNode* node;
+    unsigned next = 0;  // the next child to visit
+    int pass = 0;       // tables: pass 0 visits the captions, pass 1 the rest
+    Leave leave = Leave::Nothing;
+};
+
+class Walker {
+public:
+    Walker(DocumentWriter& writer, const Html5Options& options) : w_(writer), options_(options) {}
+
+    // walk -> every node in document order, its element mapped by the table
+    void walk(const GumboNode* root) {
+        stack_.push_back(Visit{root});
+        while (!stack_.empty()) {
+            Visit& v = stack_.back();
+            const GumboVector* children = childrenOf(v.node);
+            if (children == nullptr || !nextChild(v, *children)) {
+                leave(stack_.back());
+                stack_.pop_back();
+            }
+        }
+    }
+
+private:
+    static const GumboVector* childrenOf(const GumboNode* n) {
+        if (n->type == GUMBO_NODE_DOCUMENT) return &n->v.document.children;
+        if (isElement(n)) return &n->v.element.children;
+        return nullptr;
+    }
+
+    // Enters the next child of v; false when there is none.
+    bool nextChild(Visit& v, const GumboVector& children) {
+        const bool table = isHtmlElement(v.node, GUMBO_TAG_TABLE);
+        for (;;) {
+            if (v.next >= children.length) {
+                if (!table || v.pass == 1) return false;
+                v.pass = 1;  // the caption comes first, wherever the source has it
+                v.next = 0;
+                continue;
+            }
+            const GumboNode* child = static_cast<const GumboNode*>(children.data[v.next++]);
+            if (table && (v.pass == 0) != isHtmlElement(child, GUMBO_TAG_CAPTION)) continue;
+            enter(child);
+            return true;
+        }
+    }
+
+    void enter(const GumboNode* n) {
+        switch (n->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+            if (n->v.text.start_pos.line > 0) w_.setLine(n->v.text.start_pos.line);
+            w_.text(n->v.text.text);
+            stack_.push_back(Visit{n});
+            return;
+        case GUMBO_NODE_ELEMENT:
+            enterElement(n);
+            return;
+        default:  // comments, CDATA of foreign content, templates
+            stack_.push_back(Visit{n, ~0u});
+            return;
+        }
+    }
+
+    void targetsOf(const GumboNode* n) {
+        if (const char* id = attribute(n, "id"); id != nullptr) w_.target(labelOf(id));
+    }
+
+    void enterElement(const GumboNode* n) {
+        const GumboElement& e = n->v.element;
+        if (e.start_pos.line > 0) w_.setLine(e.start_pos.line);
+        Visit v{n};
+        ElementMapping m = e.tag_namespace == GUMBO_NAMESPACE_HTML ? mappingOf(e.tag) : ElementMapping{Role::Drop};
+        switch (m.role) {
+        case Role::Drop:
+        case Role::Title:
+            if (m.role == Role::Drop && e.tag != GUMBO_TAG_HEAD) targetsOf(n);
+            v.next = ~0u;  // nothing inside is visited
+            break;
+        case Role::Unwrap:
+        case Role::Body:
+            targetsOf(n);
+            break;
+        case Role::Boundary:
+        case Role::Item:
+        case Role::DefList:
+        case Role::Term:
+        case Role::Description:
+        case Role::Pre:
+        case Role::Quote:
+        case Role::Address:
+        case Role::Table:
+        case Role::Row:
+            w_.begin(m.role, m.role == Role::Boundary ? alignOf(n) : Align::None);
+            targetsOf(n);
+            v.leave = Leave::End;
+            break;
+        case Role::Heading:
+            w_.begin(m.role, alignOf(n), headingLevel(e.tag));
+            targetsOf(n);
+            v.leave = Leave::End;
+            break;
+        case Role::List:
+            w_.begin(m.role, Align::None, m.as != nullptr && m.as[0] == 'o' ? 1 : 0);
+            targetsOf(n);
+            v.leave = Leave::End;
+            break;
+        case Role::Caption:
+        case Role::DataCell:
+        case Role::HeaderCell:
+            w_.begin(m.role, alignOf(n));
+            targetsOf(n);
+            v.leave = Leave::End;
+            break;
+        case Role::Rule:
+            targetsOf(n);
+            w_.rule();
+            break;
+        case Role::LineBreak:
+            targetsOf(n);
+            w_.lineBreak();
+            break;
+        case Role::Bold:
+        case Role::Italic:
+        case Role::Typewriter: {
+            targetsOf(n);
+            Look look = m.role == Role::Bold ? Look::Bold : m.role == Role::Italic ? Look::Italic : Look::Typewriter;
+            w_.pushInline(look, m.as);
+            v.leave = Leave::PopInline;
+            break;
+        }
+        case Role::Font: {
+            targetsOf(n);
+            const char* colour = attribute(n, "color");
+            int number = colour != nullptr ? colourNumber(colour) : -1;
+            if (number >= 0) {
+                w_.pushInline(Look::Colour, "emc", std::to_string(number));
+                v.leave = Leave::PopInline;
+            }
+            break;
+        }
+        case Role::Anchor: {
+            if (const char* name = attribute(n, "name"); name != nullptr) w_.target(labelOf(name));
+            targetsOf(n);
+            if (const char* href = attribute(n, "href"); href != nullptr) {
+                LinkTarget t = linkTarget(href, options_.documentName);
+                if (t.jump) {
+                    w_.pushInline(Look::Link, "a", t.href);
+                    v.leave = Leave::PopInline;
+                }
+            }
+            break;
+        }
+        case Role::Image:
+            targetsOf(n);
+            if (const char* alt = attribute(n, "alt"); alt != nullptr) w_.text(alt);
+            break;
+        case Role::QuoteMarks:
+            targetsOf(n);
+            w_.text("\xE2\x80\x9C");  // U+201C
+            v.leave = Leave::CloseQuote;
+            break;
+        }
+        stack_.push_back(v);
+    }
+
+    void leave(const Visit& v) {
+        if (isElement(v.node) && v.node->v.element.end_pos.line > 0 && v.leave != Leave::Nothing)
+            w_.setLine(v.node->v.element.end_pos.line);
+        switch (v.leave) {
+        case Leave::End: w_.end(); break;
+        case Leave::PopInline: w_.popInline(); break;
+        case Leave::CloseQuote: w_.text("\xE2\x80\x9D"); break;  // U+201D
+        case Leave::Nothing: break;
+        }
+    }
+
+    DocumentWriter& w_;
+    const Html5Options& options_;
+    std::vector<Visit> stack_;
+};
+
+std::string hex4(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
+
+}  // namespace
+
+Html5Translation translateHtml5(std::string_view bytes, const Html5Options& options, Html5Timing* timing) {
+    using Clock = std::chrono::steady_clock;
+    Html5Translation result;
+    Html5Timing times;
+
+    auto t0 = Clock::now();
+    Encoding encoding = sniffEncoding(bytes);
+    std::string decoded;
+    std::string_view utf8 = bytes;
+    if (!decodesInPlace(encoding)) {
+        decoded = decodeToUtf8(bytes, encoding);
+        utf8 = decoded;
+    }
+    if (!encoding.unknownLabel.empty())
+        result.notes.push_back(Html5Note{1, "unknown character set: " + encoding.unknownLabel + " (read as " + encoding.name + ")"});
+    times.decode = secondsSince(t0);
+
+    auto t1 = Clock::now();
+    Html5Tree tree(utf8);
+    times.parse = secondsSince(t1);
+
+    auto t2 = Clock::now();
+    DocumentWriter writer(options.maxColumns);
+    const GumboNode* doc = tree.document();
+    std::string title;
+    unsigned titleLine = 1;
+    if (doc != nullptr) {
+        const GumboNode* titleNode = findFirst(doc, false, GUMBO_TAG_TITLE);
+        std::string titleText = titleNode != nullptr ? collapsedText(titleNode) : std::string();
+        if (titleNode != nullptr) titleLine = titleNode->v.element.start_pos.line;
+        if (titleText.empty()) {
+            if (const GumboNode* h = findFirst(doc, true, GUMBO_TAG_H1); h != nullptr) {
+                titleText = collapsedText(h);
+                titleLine = h->v.element.start_pos.line;
+            }
+        }
+        if (titleText.empty()) titleText = std::string(fileNameOf(options.documentName));
+        if (titleText.empty()) titleText = "Untitled";
+        writer.setLine(titleLine);
+        for (std::size_t i = 0; i < titleText.size();) {
+            // The title's characters go through the same conversion as the body's.
+            char32_t c = decodeUtf8At(titleText, i);
+            writer.appendCharacter(title, c);
+        }
+        writer.setLine(1);
+        Walker walker(writer, options);
+        walker.walk(doc);
+    }
+    std::string body = writer.finish();
+    times.walk = secondsSince(t2);
+
+    auto t3 = Clock::now();
+    tree.release();
+    decoded.clear();
+    decoded.shrink_to_fit();
+    times.release = secondsSince(t3);
+
+    auto t4 = Clock::now();
+    static constexpr const char* kHead[] = {"<html>", "<head>", nullptr, "</head>", "<body>"};
+    std::string& doc8 = result.document;
+    doc8.reserve(body.size() + title.size() + 64);
+    for (const char* line : kHead) {
+        if (line != nullptr) {
+            doc8 += line;
+        } else {
+            doc8 += "<title>";
+            doc8 += title;
+            doc8 += "</title>";
+        }
+        doc8 += '\n';
+        result.sourceLine.push_back(titleLine);
+    }
+    doc8 += body;
+    result.sourceLine.insert(result.sourceLine.end(), writer.lines().begin(), writer.lines().end());
+    doc8 += "\n</body>\n</html>\n";
+    unsigned last = result.sourceLine.back();
+    result.sourceLine.push_back(last);
+    result.sourceLine.push_back(last);
+    for (const CharacterNote& n : writer.characterNotes()) {
+        std::string message = "character " + hex4(n.character) + " has no ANSI form, ";
+        message += n.writtenAs.empty() ? std::string("left out") : "written as " + n.writtenAs;
+        result.notes.push_back(Html5Note{n.line, message});
+    }
+    times.walk += secondsSince(t4);
+    if (timing != nullptr) *timing = times;
+    return result;
+}

@@ -1,0 +1,755 @@
+#include "html5/writer.hpp"
+
+#include <algorithm>
+
+#include "html5/ansi.hpp"
+#include "html5/encoding.hpp"
+
+namespace html5 {
+
+namespace {
+
+// The most containers open at once; deeper blocks are written as running
+// text of the innermost one. The translator follows a nesting of 1000.
+constexpr std::size_t kBoxesMax = 48;
+
+bool isHtmlSpace(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
+
+// Characters that render as a blank between words.
+bool isOtherSpace(char32_t c) {
+    return (c >= 0x2000 && c <= 0x200A) || c == 0x205F || c == 0x3000 || c == 0x1680 || c == 0x2028 ||
+           c == 0x2029 || c == 0x0085;
+}
+
+// Characters that render as nothing.
+bool isInvisible(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x00AD ||
+           c == 0x034F || c == 0x180E || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+bool isCombining(char32_t c) { return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x20D0 && c <= 0x20FF); }
+
+// Printable ASCII that goes into the translated document as it is.
+bool isPlainAscii(unsigned char b) { return b > 0x20 && b < 0x7F && b != '<' && b != '>' && b != '&'; }
+
+// End tags behind which the translator keeps white space as text.
+bool keepsSpaceBehind(std::string_view tag) {
+    static constexpr std::string_view kKeeping[] = {"b", "i", "tt", "em", "strong", "cite", "code", "var", "a", "emc"};
+    for (std::string_view k : kKeeping)
+        if (k == tag) return true;
+    return false;
+}
+
+const char* alignValue(Align a) {
+    switch (a) {
+    case Align::Left: return "align=left";
+    case Align::Right: return "align=right";
+    case Align::Center: return "align=center";
+    default: return "";
+    }
+}
+
+// Blocks that may follow a list item or a definition as their sibling in
+// the list; any other block inside one becomes a line break.
+bool isSiblingBlock(Role r) {
+    return r == Role::List || r == Role::DefList || r == Role::Pre || r == Role::Table || r == Role::Quote;
+}
+
+bool isTablePart(Role r) {
+    return r == Role::Row || r == Role::Caption || r == Role::DataCell || r == Role::HeaderCell;
+}
+
+}  // namespace
+
+DocumentWriter::DocumentWriter(int maxColumns) : maxColumns_(maxColumns) {
+    boxes_.push_back(OpenBox{Box::Body});
+    Frame body{Role::Body};
+    frames_.push_back(body);
+    lines_.push_back(1);
+}
+
+bool DocumentWriter::isRunningText(Box b) {
+    switch (b) {
+    case Box::Li: case Box::Dt: case Box::Dd: case Box::P: case Box::H:
+    case Box::Address: case Box::Caption: case Box::Td: case Box::Th:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* DocumentWriter::tagOf(Box b) {
+    switch (b) {
+    case Box::Body: return "body";
+    case Box::Blockquote: return "blockquote";
+    case Box::Ul: return "ul";
+    case Box::Ol: return "ol";
+    case Box::Li: return "li";
+    case Box::Dl: return "dl";
+    case Box::Dt: return "dt";
+    case Box::Dd: return "dd";
+    case Box::Pre: return "pre";
+    case Box::P: return "p";
+    case Box::H: return "h";
+    case Box::Address: return "address";
+    case Box::Table: return "table";
+    case Box::Caption: return "caption";
+    case Box::Tr: return "tr";
+    case Box::Td: return "td";
+    case Box::Th: return "th";
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// Tags
+
+void DocumentWriter::raw(std::string_view s) { body_.append(s.data(), s.size()); }
+
+// A line end where the translator skips it keeps the translated document's
+// lines close to the source's.
+void DocumentWriter::maybeNewline() {
+    if (newlineOk_ && line_ > lines_.back()) {
+        body_.push_back('\n');
+        lines_.push_back(line_);
+    }
+}
+
+void DocumentWriter::startTag(std::string_view tag, std::string_view attributes) {
+    maybeNewline();
+    body_.push_back('<');
+    raw(tag);
+    if (!attributes.empty()) {
+        body_.push_back(' ');
+        raw(attributes);
+    }
+    body_.push_back('>');
+    // Inside preformatted text the translator skips no white space at all.
+    newlineOk_ = top() != Box::Pre && tag != "pre";
+}
+
+void DocumentWriter::endTag(std::string_view tag) {
+    maybeNewline();
+    raw("</");
+    raw(tag);
+    body_.push_back('>');
+    newlineOk_ = tag == "pre" || (top() != Box::Pre && !keepsSpaceBehind(tag));
+}
+
+void DocumentWriter::openBox(Box b, int level, Align align) {
+    closeInline(0);
+    std::string tag = tagOf(b);
+    if (b == Box::H) tag += static_cast<char>('0' + level);
+    const bool aligns = b == Box::P || b == Box::H || b == Box::Td || b == Box::Th || b == Box::Caption;
+    startTag(tag, aligns ? alignValue(align) : "");
+    if (b == Box::Td || b == Box::Th || b == Box::Tr) ++boxes_.back().cells;
+    boxes_.push_back(OpenBox{b, level});
+    atLineStart_ = true;
+    pendingSpace_ = pendingBreak_ = spaceHadNewline_ = false;
+    pendingPreNewlines_ = 0;
+    preColumn_ = 0;
+    ready_ = false;
+}
+
+void DocumentWriter::closeBox() {
+    closeInline(0);
+    OpenBox& b = boxes_.back();
+    if (b.box == Box::Pre) flushPreNewlines(true);
+    // An empty cell would give its column no width; the first column's
+    // boundary would then be 0.
+    if ((b.box == Box::Td || b.box == Box::Th) && !b.hasText) raw("&nbsp;");
+    std::string tag = tagOf(b.box);
+    if (b.box == Box::H) tag += static_cast<char>('0' + b.level);
+    boxes_.pop_back();
+    endTag(tag);
+    atLineStart_ = true;
+    pendingSpace_ = pendingBreak_ = spaceHadNewline_ = false;
+    pendingPreNewlines_ = 0;
+    ready_ = false;
+}
+
+void DocumentWriter::closeBoxesAbove(std::size_t depth) {
+    if (depth < 1) depth = 1;  // the body stays
+    while (boxes_.size() > depth) closeBox();
+}
+
+void DocumentWriter::closeParagraph() {
+    if (top() == Box::P) closeBox();
+}
+
+bool DocumentWriter::blockCanOpen() const { return boxes_.size() < kBoxesMax; }
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+void DocumentWriter::begin(Role role, Align align, int level) {
+    const Frame& parent = frames_.back();
+    Frame f{role};
+    f.table = parent.table;
+    f.pre = parent.pre;
+    f.preAsText = parent.preAsText;
+    f.align = align != Align::None ? align : parent.align;
+    f.inlineMark = desired_.size();
+    ready_ = false;
+
+    // A row, caption or cell of a table that is written as a table.
+    if (isTablePart(role) && f.table >= 0 && !frames_[f.table].asText) {
+        Frame& t = frames_[f.table];
+        const bool tableBoxOpen =
+            t.tableOpen && boxes_.size() > t.depth && boxes_[t.depth].box == Box::Table;
+        if (!t.tableOpen) {
+            closeBoxesAbove(t.depth);
+            openBox(Box::Table);
+            t.tableOpen = true;
+        } else if (!tableBoxOpen) {
+            f.asText = true;  // the table was closed under it: its parts become text
+        }
+        if (!f.asText) {
+            const std::size_t tableDepth = t.depth + 1;  // boxes up to and with the table's own
+            if (role == Role::Row) {
+                closeBoxesAbove(tableDepth);
+                f.depth = boxes_.size();
+                frames_.push_back(f);
+                return;
+            }
+            if (role == Role::Caption && top() == Box::Table && boxes_.back().cells == 0 && !t.captionSeen) {
+                t.captionSeen = true;  // a table has one caption; a second one is text of a cell
+                f.depth = boxes_.size();
+                openBox(Box::Caption, 0, f.align);
+                frames_.push_back(f);
+                return;
+            }
+            if (role == Role::DataCell || role == Role::HeaderCell) {
+                if (top() == Box::Td || top() == Box::Th) {
+                    const int cells = boxes_[boxes_.size() - 2].cells;
+                    if (cells >= maxColumns_) {
+                        // Beyond the row's last column: the text joins the last cell.
+                        f.asText = true;
+                        if (!atLineStart_) pendingSpace_ = true;
+                        f.depth = boxes_.size();
+                        frames_.push_back(f);
+                        return;
+                    }
+                    closeBox();
+                }
+                if (top() != Box::Tr) {
+                    closeBoxesAbove(tableDepth);
+                    openBox(Box::Tr);
+                }
+                openBox(role == Role::HeaderCell ? Box::Th : Box::Td, 0, f.align);
+                f.depth = boxes_.size();  // the cell stays open until the next cell or the row's end
+                frames_.push_back(f);
+                return;
+            }
+            // A caption behind rows: text of the last cell.
+            ensureTextContainer();
+            f.asText = true;
+        }
+    }
+
+    if (!f.asText) {
+        // Every block ends a paragraph of running text; a preformatted block
+        // ends at any other block, and its text reopens it afterwards; a
+        // list item or definition gives way to a block that may follow it.
+        closeParagraph();
+        for (;;) {
+            Box t = top();
+            if (t == Box::Pre && role != Role::Boundary && role != Role::Pre) {
+                closeBox();
+            } else if ((t == Box::Li || t == Box::Dt || t == Box::Dd) && isSiblingBlock(role) && blockCanOpen()) {
+                closeBox();
+            } else if ((t == Box::Dt || t == Box::Dd) && (role == Role::Term || role == Role::Description)) {
+                closeBox();
+            } else {
+                break;
+            }
+        }
+    }
+
+    const Box t = top();
+    f.depth = boxes_.size();
+    const bool inText = f.asText || isRunningText(t) || t == Box::Table || t == Box::Tr;
+    const bool flow = t == Box::Body || t == Box::Blockquote;
+    const bool list = t == Box::Ul || t == Box::Ol;
+
+    if (t == Box::Pre && !f.asText) {
+        // A boundary inside preformatted text ends its line.
+        if (role == Role::Boundary && preColumn_ > 0) pendingPreNewlines_ = std::max(pendingPreNewlines_, 1);
+        frames_.push_back(f);
+        return;
+    }
+    if (inText || !blockCanOpen()) {
+        // Running text: the block is set off by line breaks.
+        if ((t == Box::Table || t == Box::Tr) && role != Role::Boundary) ensureTextContainer();
+        f.asText = true;
+        if (role == Role::DataCell || role == Role::HeaderCell) {
+            if (!atLineStart_) pendingSpace_ = true;
+        } else if (!atLineStart_) {
+            pendingBreak_ = true;
+        }
+        const bool inHeading = top() == Box::H;
+        if (role == Role::Heading && !inHeading) pushInline(Look::Bold, "b");
+        if (role == Role::Address) pushInline(Look::Italic, "i");
+        if (role == Role::Pre) {
+            f.pre = false;
+            f.preAsText = true;
+            if (!inHeading) pushInline(Look::Typewriter, "tt");
+        }
+        if (role == Role::Table) f.table = static_cast<int>(frames_.size());
+        frames_.push_back(f);
+        return;
+    }
+
+    switch (role) {
+    case Role::Heading:
+        if (flow)
+            openBox(Box::H, level < 1 ? 1 : level > 6 ? 6 : level, f.align);
+        else
+            pushInline(Look::Bold, "b");  // a list holds no headings: bold text
+        break;
+    case Role::List: openBox(level == 1 ? Box::Ol : Box::Ul); break;
+    case Role::Item:
+        if (list) openBox(Box::Li);
+        break;
+    case Role::DefList: openBox(Box::Dl); break;
+    case Role::Term:
+        if (t == Box::Dl) openBox(Box::Dt);
+        break;
+    case Role::Description:
+        if (t == Box::Dl) openBox(Box::Dd);
+        break;
+    case Role::Pre:
+        openBox(Box::Pre);
+        f.pre = true;
+        f.preAsText = false;
+        break;
+    case Role::Quote: openBox(Box::Blockquote); break;
+    case Role::Address:
+        if (flow)
+            openBox(Box::Address);
+        else
+            pushInline(Look::Italic, "i");
+        break;
+    case Role::Table:
+        f.table = static_cast<int>(frames_.size());
+        f.asText = maxColumns_ < 1;  // no column fits: the table is running text
+        f.tableOpen = false;
+        break;
+    default:  // a boundary, or a table part outside a table: nothing to open
+        break;
+    }
+    frames_.push_back(f);
+}
+
+void DocumentWriter::end() {
+    if (frames_.size() <= 1) return;
+    const Frame f = frames_.back();
+    closeBoxesAbove(f.depth);
+    while (desired_.size() > f.inlineMark) popInline();
+    frames_.pop_back();
+    ready_ = false;
+    if (f.asText && f.role != Role::DataCell && f.role != Role::HeaderCell && !atLineStart_) pendingBreak_ = true;
+    if (f.role == Role::Boundary && top() == Box::Pre && preColumn_ > 0)
+        pendingPreNewlines_ = std::max(pendingPreNewlines_, 1);
+}
+
+void DocumentWriter::rule() {
+    ready_ = false;
+    closeParagraph();
+    if (top() == Box::Pre) closeBox();
+    Box t = top();
+    if (t == Box::Body || t == Box::Blockquote) {
+        closeInline(0);
+        startTag("hr");
+        atLineStart_ = true;
+        pendingSpace_ = pendingBreak_ = false;
+    } else if (isRunningText(t) && !atLineStart_) {
+        pendingBreak_ = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Inline formatting
+
+void DocumentWriter::pushInline(Look look, std::string_view tag, std::string_view value) {
+    desired_.push_back(InlineSpec{look, std::string(tag), std::string(value), nextInlineId_++});
+    LookChoice c;
+    if (choices_.empty())
+        std::fill(std::begin(c.of), std::end(c.of), -1);
+    else
+        c = choices_.back();
+    const int at = static_cast<int>(desired_.size()) - 1;
+    const int l = static_cast<int>(look);
+    if (look == Look::Link || look == Look::Colour || c.of[l] < 0) c.of[l] = at;
+    choices_.push_back(c);
+    ready_ = false;
+}
+
+void DocumentWriter::popInline() {
+    if (desired_.empty()) return;
+    desired_.pop_back();
+    choices_.pop_back();
+    ready_ = false;
+}
+
+// The formatting that running text needs here, outermost first: one element
+// per look, the links and colours innermost of their kind; coloured text
+// last (it holds characters only, never a line break); preformatted text
+// keeps only its link, and headings no typewriter text (its end would set
+// the rest of the heading at the default size).
+void DocumentWriter::effectiveInline(std::vector<const InlineSpec*>& out, bool forBreak) const {
+    out.clear();
+    if (choices_.empty()) return;
+    const LookChoice& c = choices_.back();
+    const Box t = top();
+    int picked[4];
+    int n = 0;
+    for (Look look : {Look::Bold, Look::Italic, Look::Typewriter, Look::Link}) {
+        int at = c.of[static_cast<int>(look)];
+        if (at < 0) continue;
+        if (t == Box::Pre && look != Look::Link) continue;
+        if (t == Box::H && look == Look::Typewriter) continue;
+        picked[n++] = at;
+    }
+    for (int i = 1; i < n; ++i)  // document order: outermost first
+        for (int j = i; j > 0 && picked[j - 1] > picked[j]; --j) std::swap(picked[j - 1], picked[j]);
+    for (int i = 0; i < n; ++i) out.push_back(&desired_[picked[i]]);
+    int colour = c.of[static_cast<int>(Look::Colour)];
+    if (colour >= 0 && !forBreak && t != Box::Pre) out.push_back(&desired_[colour]);
+}
+
+void DocumentWriter::closeInline(std::size_t keep) {
+    while (open_.size() > keep) {
+        std::string tag = open_.back().tag;
+        open_.pop_back();
+        endTag(tag);
+    }
+}
+
+// The text container that running text needs where the writer stands.
+void DocumentWriter::ensureTextContainer() {
+    const Box t = top();
+    const bool pre = frames_.back().pre;
+    switch (t) {
+    case Box::Body:
+    case Box::Blockquote:
+    case Box::Ul:
+    case Box::Ol:
+        if (pre)
+            openBox(Box::Pre);
+        else
+            openBox(Box::P, 0, frames_.back().align);
+        break;
+    case Box::Dl:
+        if (pre)
+            openBox(Box::Pre);
+        else
+            openBox(Box::Dd);
+        break;
+    case Box::Table:
+        openBox(Box::Tr);
+        openBox(Box::Td);
+        break;
+    case Box::Tr: openBox(Box::Td); break;
+    default: break;
+    }
+}
+
+void DocumentWriter::flushTargets() {
+    for (const std::string& label : pendingTargets_) {
+        startTag("a", "name=" + label);
+        endTag("a");
+    }
+    pendingTargets_.clear();
+}
+
+// Makes everything ready for the next content: its container, a line break
+// or blank that is due, the jump targets, and its formatting.
+void DocumentWriter::prepareContent(bool forBreak) {
+    ensureTextContainer();
+    std::vector<const InlineSpec*>& want = want_;
+    if (pendingBreak_ && !atLineStart_) {
+        effectiveInline(want, true);
+        std::size_t k = 0;
+        while (k < open_.size() && k < want.size() && open_[k].id == want[k]->id) ++k;
+        closeInline(k);
+        startTag("br");
+        atLineStart_ = true;
+        pendingSpace_ = false;
+    }
+    pendingBreak_ = false;
+    if (forBreak) pendingSpace_ = false;  // a blank before a line break does not show
+    effectiveInline(want, forBreak);
+    std::size_t k = 0;
+    while (k < open_.size() && k < want.size() && open_[k].id == want[k]->id) ++k;
+    closeInline(k);
+    if (pendingSpace_ && !atLineStart_) {
+        // The blank stands in front of a tag (behind a start tag the
+        // translator would skip it) and behind the end tags it keeps.
+        if (spaceHadNewline_) {
+            body_.push_back('\n');
+            lines_.push_back(line_);
+        } else {
+            body_.push_back(' ');
+        }
+        newlineOk_ = false;
+    }
+    pendingSpace_ = spaceHadNewline_ = false;
+    flushTargets();
+    for (std::size_t i = k; i < want.size(); ++i) {
+        const InlineSpec& s = *want[i];
+        std::string attributes;
+        if (s.look == Look::Link) attributes = "href=" + s.value;
+        if (s.look == Look::Colour) attributes = "color=" + s.value;
+        startTag(s.tag, attributes);
+        open_.push_back(s);
+    }
+    ready_ = !forBreak;
+}
+
+void DocumentWriter::target(const std::string& label) {
+    if (label.empty()) return;
+    std::string key;
+    key.reserve(label.size());
+    for (char c : label) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (!targetsSeen_.insert(key).second) return;
+    pendingTargets_.push_back(label);
+    ready_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+void DocumentWriter::content(char32_t c) {
+    if (!ready_) prepareContent(false);
+    atLineStart_ = false;
+    boxes_.back().hasText = true;
+    appendCharacter(body_, c);
+    newlineOk_ = false;
+}
+
+void DocumentWriter::text(std::string_view utf8) {
+    if (utf8.empty()) return;
+    const Frame& f = frames_.back();
+    const Box t = top();
+    if (f.preAsText || (f.pre && (isRunningText(t) || t == Box::Table || t == Box::Tr))) {
+        writePreAsText(utf8);
+    } else if (f.pre || t == Box::Pre) {
+        if (t != Box::Pre) {
+            // Only line ends left behind a block inside preformatted text
+            // open no new block of it.
+            if (utf8.find_first_not_of("\r\n") == std::string_view::npos) {
+                for (char c : utf8) line_ += c == '\n' ? 1 : 0;
+                return;
+            }
+            closeInline(0);
+            openBox(Box::Pre);
+        }
+        writePreText(utf8);
+    } else {
+        writeRunningText(utf8);
+    }
+}
+
+void DocumentWriter::writeRunningText(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (isHtmlSpace(b)) {
+            if (b == '\n') {
+                ++line_;
+                spaceHadNewline_ = true;
+            }
+            pendingSpace_ = true;
+            ready_ = false;
+            ++i;
+            continue;
+        }
+        if (isPlainAscii(b)) {
+            if (!ready_) prepareContent(false);
+            std::size_t j = i + 1;
+            while (j < n && isPlainAscii(static_cast<unsigned char>(s[j]))) ++j;
+            body_.append(s.data() + i, j - i);
+            atLineStart_ = false;
+            boxes_.back().hasText = true;
+            newlineOk_ = false;
+            i = j;
+            continue;
+        }
+        char32_t c = decodeUtf8At(s, i);
+        if (isOtherSpace(c)) {
+            pendingSpace_ = true;
+            ready_ = false;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || isInvisible(c) || (c >= 0x80 && c < 0xA0)) continue;
+        content(c);
+    }
+}
+
+// Line ends of preformatted text wait until more text follows: the last one
+// before the end of the block is not shown, as in HTML. A link never spans
+// a line end (its text would be running text).
+void DocumentWriter::flushPreNewlines(bool atEnd) {
+    int n = pendingPreNewlines_ - (atEnd ? 1 : 0);
+    pendingPreNewlines_ = 0;
+    if (n <= 0) return;
+    closeInline(0);
+    for (int k = 0; k < n; ++k) {
+        body_.push_back('\n');
+        lines_.push_back(line_ - static_cast<unsigned>(n - 1 - k));
+    }
+    preColumn_ = 0;
+}
+
+void DocumentWriter::writePreText(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b == '\n') {
+            ++pendingPreNewlines_;
+            ++line_;
+            ready_ = false;
+            ++i;
+            continue;
+        }
+        if (b == '\r' || b == '\f') {
+            ++i;
+            continue;
+        }
+        if (pendingPreNewlines_ > 0) flushPreNewlines(false);
+        if (!ready_) prepareContent(false);
+        if (isPlainAscii(b) || b == ' ' || b == '\t') {
+            std::size_t j = i + 1;
+            while (j < n && (isPlainAscii(static_cast<unsigned char>(s[j])) || s[j] == ' ' || s[j] == '\t')) ++j;
+            body_.append(s.data() + i, j - i);
+            preColumn_ += static_cast<int>(j - i);
+            atLineStart_ = false;
+            boxes_.back().hasText = true;
+            i = j;
+            continue;
+        }
+        char32_t c = decodeUtf8At(s, i);
+        if (isOtherSpace(c)) c = ' ';
+        if (c < 0x20 || c == 0x7F || isInvisible(c) || (c >= 0x80 && c < 0xA0)) continue;
+        content(c);
+        ++preColumn_;
+    }
+}
+
+// Preformatted text inside running text: its line ends become line
+// breaks, its runs of blanks no-break spaces.
+void DocumentWriter::writePreAsText(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    int spaces = 0;
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b == '\n') {
+            ++line_;
+            ++pendingPreNewlines_;
+            preColumn_ = 0;
+            spaces = 0;
+            ++i;
+            continue;
+        }
+        if (b == ' ' || b == '\t') {
+            spaces += b == '\t' ? 8 - (preColumn_ + spaces) % 8 : 1;
+            ++i;
+            continue;
+        }
+        if (b == '\r' || b == '\f') {
+            ++i;
+            continue;
+        }
+        for (; pendingPreNewlines_ > 0; --pendingPreNewlines_) {
+            if (atLineStart_ && !boxes_.back().hasText) continue;
+            prepareContent(true);
+            startTag("br");
+            atLineStart_ = true;
+            ready_ = false;
+        }
+        if (spaces > 0) {
+            if (!atLineStart_) {
+                pendingSpace_ = true;
+                ready_ = false;
+                --spaces;
+            }
+            if (!ready_) prepareContent(false);
+            for (; spaces > 0; --spaces) {
+                raw("&nbsp;");
+                ++preColumn_;
+            }
+            atLineStart_ = false;
+            newlineOk_ = false;
+        }
+        char32_t c = decodeUtf8At(s, i);
+        if (isOtherSpace(c)) c = 0xA0;
+        if (c < 0x20 || c == 0x7F || isInvisible(c) || (c >= 0x80 && c < 0xA0)) continue;
+        content(c);
+        ++preColumn_;
+    }
+    // Blanks at the end of a piece of text join the next piece.
+    if (spaces > 0) {
+        pendingSpace_ = true;
+        ready_ = false;
+    }
+}
+
+void DocumentWriter::lineBreak() {
+    ready_ = false;
+    const Frame& f = frames_.back();
+    if (top() == Box::Pre || (f.pre && !isRunningText(top()) && top() != Box::Table && top() != Box::Tr)) {
+        if (top() != Box::Pre) openBox(Box::Pre);
+        ++pendingPreNewlines_;
+        return;
+    }
+    if (f.preAsText) {
+        ++pendingPreNewlines_;
+        return;
+    }
+    prepareContent(true);
+    startTag("br");
+    atLineStart_ = true;
+    boxes_.back().hasText = true;
+    pendingSpace_ = false;
+    ready_ = false;
+}
+
+std::string DocumentWriter::finish() {
+    closeBoxesAbove(1);
+    closeInline(0);
+    flushTargets();
+    frames_.resize(1);
+    desired_.clear();
+    choices_.clear();
+    return std::move(body_);
+}
+
+// ---------------------------------------------------------------------------
+// Characters
+
+void DocumentWriter::appendCharacter(std::string& out, char32_t c) {
+    switch (c) {
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '&': out += "&amp;"; return;
+    case 0xA0:
+    case 0x2007:
+    case 0x202F: out += "&nbsp;"; return;
+    default: break;
+    }
+    if (c < 0x20 || c == 0x7F) return;
+    if (unsigned char b = ansiByte(c); b != 0) {
+        out.push_back(static_cast<char>(b));
+        return;
+    }
+    std::string_view form = isCombining(c) ? std::string_view() : asciiForm(c);
+    std::string written = isCombining(c) ? std::string() : form.empty() ? std::string("?") : std::string(form);
+    for (char a : written) appendCharacter(out, static_cast<unsigned char>(a));
+    if (noted_.insert(c).second) notes_.push_back(CharacterNote{line_, c, written});
+}
+
+}  // namespace html5
