@@ -205,18 +205,22 @@ void CodeGen::printString(std::string_view text) { dosWrite(FpO.get(), text); }
 // footnote around a label whose braces were escaped) leaves in several
 // writes with the same text, and nothing is cut or written beyond befehl.
 
-void CodeGen::send() {
+inline void CodeGen::send() {
     printString(befehl);
     befehl.clear();
 }
 
-void CodeGen::put(std::string_view piece) {
-    if (befehl.append(piece)) return;
+// The piece that does not fit behind what is composed: that goes first.
+void CodeGen::putBehindSent(std::string_view piece) {
     send();
     if (!befehl.append(piece)) printString(piece);  // longer than befehl itself
 }
 
-void CodeGen::start(std::string_view piece) {
+inline void CodeGen::put(std::string_view piece) {
+    if (!befehl.append(piece)) putBehindSent(piece);
+}
+
+inline void CodeGen::start(std::string_view piece) {
     befehl.clear();
     put(piece);
 }
@@ -224,7 +228,7 @@ void CodeGen::start(std::string_view piece) {
 void CodeGen::putNumber(int value) { put(my_itoa(value, diag_)); }
 
 // The paragraph spacing "\sa" + vsPara, then the break that follows it.
-void CodeGen::putSpacing(std::string_view breakText) {
+inline void CodeGen::putSpacing(std::string_view breakText) {
     put("\\sa");
     put(sizes_.vsPara);
     put(breakText);
@@ -247,7 +251,7 @@ void CodeGen::putValue(std::string_view value) {
 }
 
 // Writes the prepared character data and empties its buffer.
-void CodeGen::writePcdata(int h) {
+inline void CodeGen::writePcdata(int h) {
     buffers_.writeText(FpO.get(), h);
     buffers_.deleteText(h);
     spaceFlag = 0;

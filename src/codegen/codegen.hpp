@@ -146,6 +146,7 @@ private:
 
     void send();
     void put(std::string_view piece);
+    void putBehindSent(std::string_view piece);
     void start(std::string_view piece);
     void putNumber(int value);
     void putSpacing(std::string_view breakText);

@@ -533,7 +533,7 @@ void Parser::font() {
 // rule's content model admits. Character data and entities go to the rule's
 // own character routines; every other symbol has the same sub-rule wherever
 // it is admitted.
-void Parser::member(const ElementRule& r) {
+inline void Parser::member(const ElementRule& r) {
     if (symbol == SYM_PCDATA) {
         (this->*r.pcdataRoutine)();
         advance();

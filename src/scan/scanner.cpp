@@ -321,7 +321,7 @@ constexpr bool statesInOrder(const Row (&rows)[N]) {
 }
 }  // namespace
 
-int Scanner::dispatch(Call& k, int c) {
+inline int Scanner::dispatch(Call& k, int c) {
     static_assert(std::size(kStates) == 9, "nine scanner states");
     static_assert(statesInOrder(kStates), "the row of state n stands at index n - 1");
     return (this->*kStates[status - 1].handler)(k, c);
@@ -332,7 +332,7 @@ int Scanner::dispatch(Call& k, int c) {
 // instead of one handler call and one add per character. The pages come
 // out as add makes them. Gives the character that ends the run ("<", "&"
 // or the end of input), for textState.
-int Scanner::collectText(Call& k, int c) {
+inline int Scanner::collectText(Call& k, int c) {
     while (c != '<' && c != '&' && c != kEndOfInput) {
         unsigned room = 0;
         char* free = buffers_.appendSpace(k.ftext, &room);
