@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../e2e/run_program.hpp"
+#include "large_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,16 +38,6 @@ std::vector<int> readAll(DosFile* f) {
     std::vector<int> chars;
     for (int c = dosGetc(f); c != -1; c = dosGetc(f)) chars.push_back(c);
     return chars;
-}
-
-// A large text of lines ending in CR LF, with bytes of every value.
-std::string largeText(std::size_t size) {
-    std::string s;
-    for (std::size_t i = 0; s.size() < size; ++i) {
-        s += static_cast<char>(i % 256 == '\r' || i % 256 == '\n' ? 'x' : i % 256);
-        if (i % 61 == 60) s += "\r\n";
-    }
-    return s;
 }
 
 // The characters that text mode makes of a file's bytes.

@@ -12,20 +12,11 @@
 
 #include "../diagnostics/text_sink.hpp"
 #include "../e2e/run_program.hpp"
+#include "../platform/large_text.hpp"
 
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
-
-// A large text of lines ending in CR LF, with bytes of every value.
-std::string largeText(std::size_t size) {
-    std::string s;
-    for (std::size_t i = 0; s.size() < size; ++i) {
-        s += static_cast<char>(i % 256 == '\r' || i % 256 == '\n' ? 'x' : i % 256);
-        if (i % 61 == 60) s += "\r\n";
-    }
-    return s;
-}
 
 // The reader over a file of the given bytes, or over the same bytes held in
 // memory: every test of the reader runs on both.
