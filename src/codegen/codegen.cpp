@@ -312,7 +312,8 @@ void CodeGen::closingBreak() {
 
 // Where the text of an item (and of a description) begins.
 int CodeGen::itemIndent() const {
-    return number(sizes_.listDelta) * (listCtr - 1) + number(sizes_.BlLeftIndent) * BlCtr + number(sizes_.firstLineIndent);
+    return number(sizes_.listDelta) * (listCtr - 1) + number(sizes_.BlLeftIndent) * BlCtr +
+           number(sizes_.firstLineIndent);
 }
 
 // ---------------------------------------------------------------------------
@@ -534,7 +535,8 @@ void CodeGen::cgBeginDt(ElementEntry* list) {
             putNumber(number(sizes_.BlLeftIndent) * BlCtr);
         }
     } else {
-        putNumber(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr + number(sizes_.firstLineIndent));
+        putNumber(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr +
+                  number(sizes_.firstLineIndent));
     }
     put(" ");
     send();

@@ -27,10 +27,14 @@ NumText my_itoa(int value, Diagnostics& diag) {
 }
 
 void refuseSpecialFile(std::string_view fileName, Diagnostics& diag) {
-    if (dosExists(fileName) && !dosIsRegular(fileName)) diag.fileError(std::string(fileName) + " is not a regular file");
+    if (dosExists(fileName) && !dosIsRegular(fileName)) {
+        diag.fileError(std::string(fileName) + " is not a regular file");
+    }
 }
 
-void readError(std::string_view fileName, Diagnostics& diag) { diag.fileError("read error on " + std::string(fileName)); }
+void readError(std::string_view fileName, Diagnostics& diag) {
+    diag.fileError("read error on " + std::string(fileName));
+}
 
 double diffTime(const DosTime& start, const DosTime& end) {
     double hours = static_cast<double>(end.hour) - static_cast<double>(start.hour);

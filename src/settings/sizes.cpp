@@ -359,7 +359,9 @@ void printSizes(const Sizes& sizes, Diagnostics& diag) {
                 break;
         }
     }
-    for (int n = 0; n < kColours; ++n) diag.printFormat("\nColor %2d                  =%s", n, sizes.tripel[n].c_str());
+    for (int n = 0; n < kColours; ++n) {
+        diag.printFormat("\nColor %2d                  =%s", n, sizes.tripel[n].c_str());
+    }
 }
 
 int sizeValue(const SizeText& s) {

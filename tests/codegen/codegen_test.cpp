@@ -641,7 +641,8 @@ TEST_F(Codegen, CharacterFormattingFamily) {
         {"code", &CodeGen::cgBeginCode, &CodeGen::cgEndCode, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
         {"var", &CodeGen::cgBeginVar, &CodeGen::cgEndVar, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
         {"emc", &CodeGen::cgBeginEmc, [](CodeGen& g) { g.cgEndEmc(true); }, R"(\cf4\n)", R"( \cf0\n)", false},
-        {"emc, no space behind", &CodeGen::cgBeginEmc, [](CodeGen& g) { g.cgEndEmc(false); }, R"(\cf4\n)", R"(\cf0\n)", false},
+        {"emc, no space behind", &CodeGen::cgBeginEmc, [](CodeGen& g) { g.cgEndEmc(false); }, R"(\cf4\n)",
+         R"(\cf0\n)", false},
     };
     for (const Case& c : cases) {
         cg().FontSize.assign("54");

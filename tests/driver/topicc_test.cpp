@@ -62,7 +62,8 @@ TEST_F(Interface, TextInMemoryConvertsAsTheFileWould) {
         fs::remove("page.rtf");
         fs::remove("page.hpj");
         TextSink sink;
-        const int status = inMemory ? convertText("page.htm", html, options, sink) : convertFile("page", options, sink);
+        const int status =
+            inMemory ? convertText("page.htm", html, options, sink) : convertFile("page", options, sink);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(timeAsZero(kBanner + sink.out), timeAsZero(program.out));
         EXPECT_EQ(e2e::readWhole("page.rtf"), rtf);

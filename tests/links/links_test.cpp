@@ -44,7 +44,8 @@ int driveFileTest(const LabelText& labelText) {
 
 // A document on the drive in place of the host.
 struct OnDrive : CurrentDocument {
-    OnDrive(std::string_view basePath, std::string_view fileName) : CurrentDocument(basePath, fileName, driveFileTest) {}
+    OnDrive(std::string_view basePath, std::string_view fileName)
+        : CurrentDocument(basePath, fileName, driveFileTest) {}
 };
 
 struct LinkRow {
