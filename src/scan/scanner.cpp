@@ -22,7 +22,6 @@ enum State {
     kAfterAttrName,     // after "=" or white space behind an attribute name
 };
 
-
 // White space inside a start tag; a tab is an ordinary character there.
 bool isTagSpace(int c) { return c == ' ' || c == '\n' || c == '\r'; }
 
