@@ -9,10 +9,13 @@ namespace {
 class ConsoleSink : public ReportSink {
 public:
     void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+    // The fault of a console is the fault of the run that met it: the next
+    // run starts with the console's error flag cleared.
     bool finish() override {
-        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-        std::fputs("Fatal Error : can not write to the console\n", stderr);
-        return false;
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        std::clearerr(stdout);
+        if (!written) std::fputs("Fatal Error : can not write to the console\n", stderr);
+        return written;
     }
 };
 

@@ -139,4 +139,42 @@ TEST(ManyRuns, EveryCallAsTheProgramOnItsOwn) {
     e2e::removeScratchDir(scratch);
 }
 
+// A console that could not be written fails its own run, not the next one.
+TEST(ManyRuns, AConsoleLostOnceFailsOnlyItsRun) {
+    const fs::path dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", "<title>t</title>");
+    const fs::path home = fs::current_path();
+    fs::current_path(dir);
+    char name[] = "topicc";
+    char page[] = "page.htm";
+    char* argv[] = {name, page, nullptr};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    int statuses[2] = {-1, -1};
+    const char* consoles[2] = {"/dev/full", "console.txt"};
+    for (int k = 0; k < 2; ++k) {
+        const int out = ::open(consoles[k], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::close(out);
+        ::close(err);
+        statuses[k] = runTopicc(2, argv);
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    EXPECT_EQ(statuses[0], 1);
+    EXPECT_EQ(statuses[1], 0);
+    EXPECT_EQ(e2e::readWhole("errors.txt"), "Fatal Error : can not write to the console\n");
+    EXPECT_NE(e2e::readWhole("console.txt").find("\nName        : page.htm\n"), std::string::npos);
+    fs::current_path(home);
+    e2e::removeScratchDir(dir);
+}
+
 }  // namespace
