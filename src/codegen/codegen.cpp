@@ -4,69 +4,8 @@
 #include <new>
 
 #include "common/utils.hpp"
-#include "driver/error.hpp"
-#include "driver/main.hpp"
-#include "links/links.hpp"
-#include "scan/fileio.hpp"
-#include "text/ftext.hpp"
-
-Text<512> befehl;
-Text<256> RLF;
-SizeText FontSize;
-int spaceFlag = 1;
-Text<80> wert;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Composing fragments in befehl.
-//
-// A fragment is started afresh, built from pieces and written as a whole. A
-// piece that does not fit behind what is already composed sends that part
-// first, so a long fragment (the header with sixteen full colour entries, a
-// footnote around a label whose braces were escaped) leaves in several
-// writes with the same text, and nothing is cut or written beyond befehl.
-
-void send() {
-    printString(befehl);
-    befehl.clear();
-}
-
-void put(std::string_view piece) {
-    if (befehl.append(piece)) return;
-    send();
-    if (!befehl.append(piece)) printString(piece);  // longer than befehl itself
-}
-
-void start(std::string_view piece) {
-    befehl.clear();
-    put(piece);
-}
-
-void putNumber(int value) { put(my_itoa(value)); }
-
-// The paragraph spacing "\sa" + vsPara, then the break that follows it.
-void putSpacing(std::string_view breakText) {
-    put("\\sa");
-    put(vsPara);
-    put(breakText);
-}
-
-// A value taken from the document (colour value, topic label, link target)
-// must not open, close or end an RTF group or start a control word of its
-// own, so its braces and backslashes are written as RTF escapes. Labels hold
-// no backslash (the label mapping turns it into "_"), so for them only the
-// braces change.
-void putValue(std::string_view value) {
-    for (char c : value) {
-        if (c == '{' || c == '}' || c == '\\') {
-            const char escaped[2] = {'\\', c};
-            put(std::string_view(escaped, 2));
-        } else {
-            put(std::string_view(&c, 1));
-        }
-    }
-}
 
 int number(const SizeText& setting) { return sizeValue(setting); }
 
@@ -132,64 +71,13 @@ constexpr std::array<unsigned char, 256> kPreRows = rowBits(kPreEscapes);
 // The passes run in table order; one look over the text first tells which
 // rows have a character to replace, and only those run.
 template <std::size_t N>
-void escapeText(int h, const Escape (&escapes)[N], const std::array<unsigned char, 256>& rows) {
-    const unsigned present = charClasses(h, rows);
+void escapeText(TextBuffers& buffers, Diagnostics& diag, int h, const Escape (&escapes)[N],
+                const std::array<unsigned char, 256>& rows) {
+    const unsigned present = buffers.charClasses(h, rows);
     for (std::size_t i = 0; i < N; ++i) {
         if ((present & (1u << i)) == 0) continue;
-        if (replace(h, escapes[i].c, escapes[i].rtf) < 0) fatalError("out of memory");
+        if (buffers.replace(h, escapes[i].c, escapes[i].rtf) < 0) diag.fatalError("out of memory");
     }
-}
-
-// Writes the prepared character data and empties its buffer.
-void writePcdata(int h) {
-    writeText(FpO, h);
-    deleteText(h);
-    spaceFlag = 0;
-}
-
-int ftitle = -1;  // the title buffer, from the title's start to its end
-
-// ---------------------------------------------------------------------------
-// Lists: the depth counters and the stack of open ul and ol.
-
-int listCtr = 0;  // open ul, ol and dl
-int UlCtr = 0;    // open ul
-int BlCtr = 0;    // open blockquote
-
-struct StackEntry {
-    Text<12> sym;  // a bullet group, or the number of the last item and "."
-    StackEntry* next = nullptr;
-};
-
-StackEntry* stackptr = nullptr;
-
-void push(std::string_view sym) {
-    StackEntry* entry = new (std::nothrow) StackEntry;
-    if (entry == nullptr) fatalError("out of Memory");
-    entry->sym.assignCut(sym);
-    entry->next = stackptr;
-    stackptr = entry;
-}
-
-void pop() {
-    StackEntry* entry = stackptr;
-    if (entry == nullptr) return;
-    stackptr = entry->next;
-    delete entry;
-}
-
-// The symbol of the next item of the innermost list: a bullet as it stands,
-// or the next number, which the entry then keeps.
-std::string_view getStackSym() {
-    Text<12>& sym = stackptr->sym;
-    if (!sym.empty() && sym[0] == '{') return sym.view();
-    int count = 0;
-    for (std::size_t i = 0; i < sym.size() && sym[i] >= '0' && sym[i] <= '9' && count < 100000000; ++i) {
-        count = count * 10 + (sym[i] - '0');
-    }
-    sym.assignCut(my_itoa(count + 1));
-    sym.push('.');
-    return sym.view();
 }
 
 // Bullets by the depth of bulleted lists, UlCtr modulo 4.
@@ -200,32 +88,6 @@ constexpr std::string_view kBullets[] = {
     "{\\f2 -}",     // 3: minus
 };
 static_assert(sizeof(kBullets) / sizeof(kBullets[0]) == 4, "bullets repeat every four levels");
-
-// The paragraph break that sets a list off from running text before it.
-void listStart() {
-    if (spaceFlag == 0) {
-        printString("\\par\\par\\pard\\plain\n");
-        spaceFlag = 1;
-    }
-}
-
-// The closing break of a list, unless its last item has written one.
-void listEnd() {
-    if (spaceFlag == 0) {
-        printString("\\par\\pard\\plain\n");
-        spaceFlag = 1;
-    }
-}
-
-void closingBreak() {
-    printString("\\par\\pard\\plain\n");
-    spaceFlag = 1;
-}
-
-// Where the text of an item (and of a description) begins.
-int itemIndent() {
-    return number(listDelta) * (listCtr - 1) + number(BlLeftIndent) * BlCtr + number(firstLineIndent);
-}
 
 // ---------------------------------------------------------------------------
 // Headings.
@@ -277,68 +139,226 @@ const FormatRow* findFormat(int symbol) {
     return nullptr;
 }
 
+// Colour numbers 0 to 15 index the colour table.
+bool isColourNumber(const WholeNumber& number) {
+    const std::string_view d = number.digits;
+    return !number.negative && (d.size() == 1 || (d.size() == 2 && d[0] == '1' && d[1] <= '5'));
+}
+
+// The font size, in half-points, at which the widths of table cells are measured.
+constexpr int kReferenceSize = 24;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lists: the depth counters and the stack of open ul and ol.
+
+struct CodeGen::StackEntry {
+    Text<12> sym;  // a bullet group, or the number of the last item and "."
+    StackEntry* next = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Open jump targets, one entry per open anchor, innermost on top, so that a
 // label written into RLF by an id inside the link text, or by an anchor
 // nested in the link, does not change where this link jumps.
 
-struct JumpEntry {
+struct CodeGen::JumpEntry {
     LabelText target;  // the resolved label; empty when the anchor is no jump
     JumpEntry* next = nullptr;
 };
 
-JumpEntry* jumpptr = nullptr;
+CodeGen::CodeGen(const Sizes& sizes, Links& links, TextBuffers& buffers, Diagnostics& diag,
+                 const DocumentNames& names)
+    : sizes_(sizes), links_(links), buffers_(buffers), diag_(diag), names_(names) {}
 
-void pushJump(std::string_view target) {
+CodeGen::~CodeGen() {
+    while (stackptr != nullptr) pop();
+    while (jumpptr != nullptr) {
+        JumpEntry* entry = jumpptr;
+        jumpptr = entry->next;
+        delete entry;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The RTF output.
+
+void CodeGen::openOutput(std::string_view fileName) {
+    FpO.reset(dosOpen(fileName, DosMode::Write));
+    if (FpO == nullptr) diag_.fileError("Outputfile not create!");
+}
+
+void CodeGen::closeOutput() {
+    int rc = dosClose(FpO.release());
+    if (rc != 0) diag_.fileError("Outputfile not closed");
+}
+
+void CodeGen::printString(std::string_view text) { dosWrite(FpO.get(), text); }
+
+// ---------------------------------------------------------------------------
+// Composing fragments in befehl.
+//
+// A fragment is started afresh, built from pieces and written as a whole. A
+// piece that does not fit behind what is already composed sends that part
+// first, so a long fragment (the header with sixteen full colour entries, a
+// footnote around a label whose braces were escaped) leaves in several
+// writes with the same text, and nothing is cut or written beyond befehl.
+
+inline void CodeGen::send() {
+    printString(befehl);
+    befehl.clear();
+}
+
+// The piece that does not fit behind what is composed: that goes first.
+void CodeGen::putBehindSent(std::string_view piece) {
+    send();
+    if (!befehl.append(piece)) printString(piece);  // longer than befehl itself
+}
+
+inline void CodeGen::put(std::string_view piece) {
+    if (!befehl.append(piece)) putBehindSent(piece);
+}
+
+inline void CodeGen::start(std::string_view piece) {
+    befehl.clear();
+    put(piece);
+}
+
+void CodeGen::putNumber(int value) { put(my_itoa(value, diag_)); }
+
+// The paragraph spacing "\sa" + vsPara, then the break that follows it.
+inline void CodeGen::putSpacing(std::string_view breakText) {
+    put("\\sa");
+    put(sizes_.vsPara);
+    put(breakText);
+}
+
+// A value taken from the document (colour value, topic label, link target)
+// must not open, close or end an RTF group or start a control word of its
+// own, so its braces and backslashes are written as RTF escapes. Labels hold
+// no backslash (the label mapping turns it into "_"), so for them only the
+// braces change.
+void CodeGen::putValue(std::string_view value) {
+    for (char c : value) {
+        if (c == '{' || c == '}' || c == '\\') {
+            const char escaped[2] = {'\\', c};
+            put(std::string_view(escaped, 2));
+        } else {
+            put(std::string_view(&c, 1));
+        }
+    }
+}
+
+// Writes the prepared character data and empties its buffer.
+inline void CodeGen::writePcdata(int h) {
+    buffers_.writeText(FpO.get(), h);
+    buffers_.deleteText(h);
+    spaceFlag = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Lists.
+
+void CodeGen::push(std::string_view sym) {
+    StackEntry* entry = new (std::nothrow) StackEntry;
+    if (entry == nullptr) diag_.fatalError("out of Memory");
+    entry->sym.assignCut(sym);
+    entry->next = stackptr;
+    stackptr = entry;
+}
+
+void CodeGen::pop() {
+    StackEntry* entry = stackptr;
+    if (entry == nullptr) return;
+    stackptr = entry->next;
+    delete entry;
+}
+
+// The symbol of the next item of the innermost list: a bullet as it stands,
+// or the next number, which the entry then keeps.
+std::string_view CodeGen::getStackSym() {
+    Text<12>& sym = stackptr->sym;
+    if (!sym.empty() && sym[0] == '{') return sym.view();
+    int count = 0;
+    for (std::size_t i = 0; i < sym.size() && sym[i] >= '0' && sym[i] <= '9' && count < 100000000; ++i) {
+        count = count * 10 + (sym[i] - '0');
+    }
+    sym.assignCut(my_itoa(count + 1, diag_));
+    sym.push('.');
+    return sym.view();
+}
+
+// The paragraph break that sets a list off from running text before it.
+void CodeGen::listStart() {
+    if (spaceFlag == 0) {
+        printString("\\par\\par\\pard\\plain\n");
+        spaceFlag = 1;
+    }
+}
+
+// The closing break of a list, unless its last item has written one.
+void CodeGen::listEnd() {
+    if (spaceFlag == 0) {
+        printString("\\par\\pard\\plain\n");
+        spaceFlag = 1;
+    }
+}
+
+void CodeGen::closingBreak() {
+    printString("\\par\\pard\\plain\n");
+    spaceFlag = 1;
+}
+
+// Where the text of an item (and of a description) begins.
+int CodeGen::itemIndent() const {
+    return number(sizes_.listDelta) * (listCtr - 1) + number(sizes_.BlLeftIndent) * BlCtr +
+           number(sizes_.firstLineIndent);
+}
+
+// ---------------------------------------------------------------------------
+// Jump targets.
+
+void CodeGen::pushJump(std::string_view target) {
     JumpEntry* entry = new (std::nothrow) JumpEntry;
-    if (entry == nullptr) fatalError("out of Memory");
+    if (entry == nullptr) diag_.fatalError("out of Memory");
     if (!target.empty()) entry->target.assignCut(target);
     entry->next = jumpptr;
     jumpptr = entry;
 }
 
 // A message with the target text as url2rlf left it.
-void linkWarning(std::string_view message, std::string_view target) {
+void CodeGen::linkWarning(std::string_view message, std::string_view target) {
     befehl.clear();
     befehl.append(message);
     befehl.appendCut(target);
-    warning(befehl);
+    diag_.warning(befehl);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Paragraph attributes.
 
-void idGen(ElementEntry* list) {
+void CodeGen::idGen(ElementEntry* list) {
     Text<80> id;
     if (!whichValue("id", id, list)) return;
-    label2rlf(id, RLF);
+    links_.label2rlf(id, RLF);
     start("\\cf0#{\\footnote ");
     putValue(RLF);
     put("}");
     send();
 }
 
-namespace {
-// Colour numbers 0 to 15 index the colour table.
-bool isColourNumber(const WholeNumber& number) {
-    const std::string_view d = number.digits;
-    return !number.negative && (d.size() == 1 || (d.size() == 2 && d[0] == '1' && d[1] <= '5'));
-}
-}  // namespace
-
-void colGen(ElementEntry* list) {
+void CodeGen::colGen(ElementEntry* list) {
     Text<80> value;
     if (!whichValue("color", value, list)) return;
     // Only the number goes into the switch: any other character of the value
     // would stand in the help text or start a control word of its own.
     WholeNumber number;
     if (!wholeNumber(value, number)) {
-        warning("incorrect color number");
+        diag_.warning("incorrect color number");
         return;
     }
-    if (!isColourNumber(number)) warning("incorrect color number");
+    if (!isColourNumber(number)) diag_.warning("incorrect color number");
     start("\\cf");
     if (number.negative) put("-");
     put(number.digits);
@@ -346,7 +366,7 @@ void colGen(ElementEntry* list) {
     send();
 }
 
-void align(ElementEntry* list) {
+void CodeGen::align(ElementEntry* list) {
     if (!whichValue("align", wert, list)) return;
     if (equalsIgnoringCase(wert, "left")) {
         printString("\\ql\n");
@@ -355,91 +375,91 @@ void align(ElementEntry* list) {
     } else if (equalsIgnoringCase(wert, "center")) {
         printString("\\qc\n");
     } else {
-        warning("unknown align");
+        diag_.warning("unknown align");
     }
 }
 
 // ---------------------------------------------------------------------------
 // Document frame and character data.
 
-void cgBeginHtml() {
+void CodeGen::cgBeginHtml() {
     start("{\\rtf1 \\ansi\n\\deff0\n{\\fonttbl\n{\\f0\\froman Times New Roman;}{\\f1\\fmodern LinePrinter;}\n"
           "{\\f2\\froman Symbol;}\n}\n");
     put("{\\colortbl\n");
-    for (const auto& colour : colors) {
+    for (const auto& colour : sizes_.colors) {
         put(colour);
         put(";\n");
     }
     put("}\n");
     send();
 
-    label2rlf(HeadLabel, RLF);
+    links_.label2rlf(names_.HeadLabel, RLF);
     start("#{\\footnote ");
     putValue(RLF);
     put("}\n\\fs");
-    put(fsDefault);
+    put(sizes_.fsDefault);
     put("\n");
     send();
-    FontSize = fsDefault;
+    FontSize = sizes_.fsDefault;
 }
 
-void cgEndHtml() { printString("}\n"); }
+void CodeGen::cgEndHtml() { printString("}\n"); }
 
 // The head and the body write nothing of their own.
-void cgBeginHead() {}
-void cgEndHead() {}
-void cgBeginBody() {}
-void cgEndBody() {}
+void CodeGen::cgBeginHead() {}
+void CodeGen::cgEndHead() {}
+void CodeGen::cgBeginBody() {}
+void CodeGen::cgEndBody() {}
 
-void cgBeginTitle() {
-    ftitle = create();
-    if (ftitle == -1) fatalError("no free handler");
-    if (ftitle < 0) fatalError("out of memory");
+void CodeGen::cgBeginTitle() {
+    ftitle = buffers_.create();
+    if (ftitle == -1) diag_.fatalError("no free handler");
+    if (ftitle < 0) diag_.fatalError("out of memory");
 }
 
-void cgPcdata_in_title(int h) {
-    escapeText(h, kRunningEscapes, kRunningRows);
-    if (addftext(ftitle, h) != 0) fatalError("out of memory");
-    deleteText(h);
+void CodeGen::cgPcdata_in_title(int h) {
+    escapeText(buffers_, diag_, h, kRunningEscapes, kRunningRows);
+    if (buffers_.addftext(ftitle, h) != 0) diag_.fatalError("out of memory");
+    buffers_.deleteText(h);
 }
 
-void cgEntity_in_title(std::string_view name) {
-    if (addstr(ftitle, whichEntity(name)) != 0) fatalError("out of memory");
+void CodeGen::cgEntity_in_title(std::string_view name) {
+    if (buffers_.addstr(ftitle, whichEntity(name, diag_)) != 0) diag_.fatalError("out of memory");
 }
 
 // The title is the topic's title and one of its keywords.
-void cgEndTitle() {
+void CodeGen::cgEndTitle() {
     printString("\n${\\footnote ");
-    writeText(FpO, ftitle);
+    buffers_.writeText(FpO.get(), ftitle);
     printString("}\n");
     printString("\nK{\\footnote ");
-    writeText(FpO, ftitle);
+    buffers_.writeText(FpO.get(), ftitle);
     printString("}\n");
-    deleteAll(ftitle);
+    buffers_.deleteAll(ftitle);
     ftitle = -1;
 }
 
-void cgPcdata(int h) {
-    escapeText(h, kRunningEscapes, kRunningRows);
+void CodeGen::cgPcdata(int h) {
+    escapeText(buffers_, diag_, h, kRunningEscapes, kRunningRows);
     writePcdata(h);
 }
 
-void cgEntity(std::string_view name) {
-    printString(whichEntity(name));
+void CodeGen::cgEntity(std::string_view name) {
+    printString(whichEntity(name, diag_));
     spaceFlag = 0;
 }
 
-void cgPcdata_in_pre(int h) {
-    escapeText(h, kPreEscapes, kPreRows);
+void CodeGen::cgPcdata_in_pre(int h) {
+    escapeText(buffers_, diag_, h, kPreEscapes, kPreRows);
     writePcdata(h);
 }
 
-void cgEntity_in_pre(std::string_view name) { cgEntity(name); }
+void CodeGen::cgEntity_in_pre(std::string_view name) { cgEntity(name); }
 
 // ---------------------------------------------------------------------------
 // Lists and nested blocks.
 
-void cgBeginUl(ElementEntry* list) {
+void CodeGen::cgBeginUl(ElementEntry* list) {
     idGen(list);
     colGen(list);
     listStart();
@@ -448,14 +468,14 @@ void cgBeginUl(ElementEntry* list) {
     push(kBullets[UlCtr % 4]);
 }
 
-void cgEndUl() {
+void CodeGen::cgEndUl() {
     --listCtr;
     --UlCtr;
     pop();
     listEnd();
 }
 
-void cgBeginOl(ElementEntry* list) {
+void CodeGen::cgBeginOl(ElementEntry* list) {
     idGen(list);
     colGen(list);
     listStart();
@@ -463,19 +483,19 @@ void cgBeginOl(ElementEntry* list) {
     push("0.");
 }
 
-void cgEndOl() {
+void CodeGen::cgEndOl() {
     --listCtr;
     pop();
     listEnd();
 }
 
 // A hanging first line: the symbol, then a tab to where the item's text begins.
-void cgBeginLi(ElementEntry* list) {
+void CodeGen::cgBeginLi(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    NumText indent = my_itoa(itemIndent());
+    NumText indent = my_itoa(itemIndent(), diag_);
     start("\\fi-");
-    put(firstLineIndent);
+    put(sizes_.firstLineIndent);
     put("\\li");
     put(indent);
     put("\\tx");
@@ -486,21 +506,21 @@ void cgBeginLi(ElementEntry* list) {
     send();
 }
 
-void cgEndLi() { closingBreak(); }
+void CodeGen::cgEndLi() { closingBreak(); }
 
-void cgBeginDl(ElementEntry* list) {
+void CodeGen::cgBeginDl(ElementEntry* list) {
     idGen(list);
     colGen(list);
     listStart();
     ++listCtr;
 }
 
-void cgEndDl() {
+void CodeGen::cgEndDl() {
     --listCtr;
     listEnd();
 }
 
-void cgBeginDt(ElementEntry* list) {
+void CodeGen::cgBeginDt(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
@@ -512,18 +532,19 @@ void cgBeginDt(ElementEntry* list) {
         if (BlCtr == 0) {
             put("0");  // literal: an outermost term outside quotes starts at the margin
         } else {
-            putNumber(number(BlLeftIndent) * BlCtr);
+            putNumber(number(sizes_.BlLeftIndent) * BlCtr);
         }
     } else {
-        putNumber(number(listDelta) * (listCtr - 2) + number(BlLeftIndent) * BlCtr + number(firstLineIndent));
+        putNumber(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr +
+                  number(sizes_.firstLineIndent));
     }
     put(" ");
     send();
 }
 
-void cgEndDt() { closingBreak(); }
+void CodeGen::cgEndDt() { closingBreak(); }
 
-void cgBeginDd(ElementEntry* list) {
+void CodeGen::cgBeginDd(ElementEntry* list) {
     idGen(list);
     colGen(list);
     start("\\li");
@@ -532,9 +553,9 @@ void cgBeginDd(ElementEntry* list) {
     send();
 }
 
-void cgEndDd() { closingBreak(); }
+void CodeGen::cgEndDd() { closingBreak(); }
 
-void cgBeginBlockquote(ElementEntry* list) {
+void CodeGen::cgBeginBlockquote(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
@@ -542,17 +563,17 @@ void cgBeginBlockquote(ElementEntry* list) {
         spaceFlag = 1;
     }
     ++BlCtr;
-    int left = number(BlLeftIndent) * BlCtr;
-    if (listCtr != 0) left += number(listDelta) * (listCtr - 1) + number(firstLineIndent);
+    int left = number(sizes_.BlLeftIndent) * BlCtr;
+    if (listCtr != 0) left += number(sizes_.listDelta) * (listCtr - 1) + number(sizes_.firstLineIndent);
     start("\\li");
     putNumber(left);
     put("\\ri");
-    putNumber(number(BlRightIndent) * BlCtr);
+    putNumber(number(sizes_.BlRightIndent) * BlCtr);
     put(" ");
     send();
 }
 
-void cgEndBlockquote() {
+void CodeGen::cgEndBlockquote() {
     --BlCtr;
     closingBreak();
 }
@@ -562,12 +583,12 @@ void cgEndBlockquote() {
 
 // The alignment goes before the break that ends running text in front of
 // the heading, so it also applies to that text.
-void cgBeginHeading(int level, ElementEntry* list) {
+void CodeGen::cgBeginHeading(int level, ElementEntry* list) {
     if (!isHeadingLevel(level)) return;
     idGen(list);
     colGen(list);
     align(list);
-    const SizeText& size = *fsHeading[level - 1];
+    const SizeText& size = sizes_.*fsHeading[level - 1];
     start("\n\\fs");
     put(size);
     FontSize = size;
@@ -579,33 +600,33 @@ void cgBeginHeading(int level, ElementEntry* list) {
     send();
 }
 
-void cgEndHeading(int level) {
+void CodeGen::cgEndHeading(int level) {
     if (!isHeadingLevel(level)) return;
     start("\\fs");
-    put(fsDefault);
-    FontSize = fsDefault;
+    put(sizes_.fsDefault);
+    FontSize = sizes_.fsDefault;
     put("\\sa");
-    put(*vsHeading[level - 1]);
+    put(sizes_.*vsHeading[level - 1]);
     put("\\par\\pard\\plain\n");
     send();
     spaceFlag = 1;
 }
 
-void cgBeginH1(ElementEntry* list) { cgBeginHeading(1, list); }
-void cgEndH1() { cgEndHeading(1); }
-void cgBeginH2(ElementEntry* list) { cgBeginHeading(2, list); }
-void cgEndH2() { cgEndHeading(2); }
-void cgBeginH3(ElementEntry* list) { cgBeginHeading(3, list); }
-void cgEndH3() { cgEndHeading(3); }
-void cgBeginH4(ElementEntry* list) { cgBeginHeading(4, list); }
-void cgEndH4() { cgEndHeading(4); }
-void cgBeginH5(ElementEntry* list) { cgBeginHeading(5, list); }
-void cgEndH5() { cgEndHeading(5); }
-void cgBeginH6(ElementEntry* list) { cgBeginHeading(6, list); }
-void cgEndH6() { cgEndHeading(6); }
+void CodeGen::cgBeginH1(ElementEntry* list) { cgBeginHeading(1, list); }
+void CodeGen::cgEndH1() { cgEndHeading(1); }
+void CodeGen::cgBeginH2(ElementEntry* list) { cgBeginHeading(2, list); }
+void CodeGen::cgEndH2() { cgEndHeading(2); }
+void CodeGen::cgBeginH3(ElementEntry* list) { cgBeginHeading(3, list); }
+void CodeGen::cgEndH3() { cgEndHeading(3); }
+void CodeGen::cgBeginH4(ElementEntry* list) { cgBeginHeading(4, list); }
+void CodeGen::cgEndH4() { cgEndHeading(4); }
+void CodeGen::cgBeginH5(ElementEntry* list) { cgBeginHeading(5, list); }
+void CodeGen::cgEndH5() { cgEndHeading(5); }
+void CodeGen::cgBeginH6(ElementEntry* list) { cgBeginHeading(6, list); }
+void CodeGen::cgEndH6() { cgEndHeading(6); }
 
 // The alignment comes after the break, so it applies to this paragraph only.
-void cgBeginP(ElementEntry* list) {
+void CodeGen::cgBeginP(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
@@ -617,7 +638,7 @@ void cgBeginP(ElementEntry* list) {
     align(list);
 }
 
-void cgEndP() {
+void CodeGen::cgEndP() {
     befehl.clear();
     putSpacing("\\par\\pard\\plain\n");
     send();
@@ -625,7 +646,7 @@ void cgEndP() {
 }
 
 // A group in font 1 at the preformatted size, with twelve equal tab stops.
-void cgBeginPre(ElementEntry* list) {
+void CodeGen::cgBeginPre(ElementEntry* list) {
     idGen(list);
     colGen(list);
     befehl.clear();
@@ -634,19 +655,19 @@ void cgBeginPre(ElementEntry* list) {
         spaceFlag = 1;
     }
     put("{\\f1\\fs");
-    put(fsPre);
+    put(sizes_.fsPre);
     put("\n");
-    FontSize = fsPre;
+    FontSize = sizes_.fsPre;
     for (int k = 1; k <= 12; ++k) {
         put("\\tx");
-        putNumber(k * number(tabDelta));
+        putNumber(k * number(sizes_.tabDelta));
     }
     put("\n");
     send();
 }
 
 // The font size stays at the preformatted size.
-void cgEndPre() {
+void CodeGen::cgEndPre() {
     start("}");
     putSpacing("\\par\\pard\\plain\n");
     send();
@@ -654,7 +675,7 @@ void cgEndPre() {
 }
 
 // A paragraph of its own: a centred line of underscores in font 0.
-void cgBeginHr(ElementEntry* list) {
+void CodeGen::cgBeginHr(ElementEntry* list) {
     idGen(list);
     colGen(list);
     befehl.clear();
@@ -670,17 +691,17 @@ void cgBeginHr(ElementEntry* list) {
     send();
 }
 
-void cgEndHr() {}
+void CodeGen::cgEndHr() {}
 
-void cgBeginBr(ElementEntry* list) {
+void CodeGen::cgBeginBr(ElementEntry* list) {
     idGen(list);
     printString("\\line\n");
 }
 
-void cgEndBr() {}
+void CodeGen::cgEndBr() {}
 
 // Italic text in the running paragraph; no break follows its end.
-void cgBeginAddress(ElementEntry* list) {
+void CodeGen::cgBeginAddress(ElementEntry* list) {
     if (spaceFlag == 0) {
         printString("\\par\n");
         spaceFlag = 1;
@@ -688,14 +709,14 @@ void cgBeginAddress(ElementEntry* list) {
     cgBeginI(list);
 }
 
-void cgEndAddress() { cgEndI(); }
+void CodeGen::cgEndAddress() { cgEndI(); }
 
 // ---------------------------------------------------------------------------
 // Character formatting. Bold and italic are groups, so they nest freely and
 // everything set inside them reverts at their end; a colour given on them
 // stands before the group and outlasts it.
 
-void cgBeginFormat(int symbol, ElementEntry* list) {
+void CodeGen::cgBeginFormat(int symbol, ElementEntry* list) {
     const FormatRow* row = findFormat(symbol);
     if (row == nullptr) return;
     if (row->look != Look::Colour) idGen(list);
@@ -708,7 +729,7 @@ void cgBeginFormat(int symbol, ElementEntry* list) {
     }
 }
 
-void cgEndFormat(int symbol) {
+void CodeGen::cgEndFormat(int symbol) {
     const FormatRow* row = findFormat(symbol);
     if (row == nullptr) return;
     switch (row->look) {
@@ -716,35 +737,35 @@ void cgEndFormat(int symbol) {
         case Look::Italic: printString("}"); break;
         case Look::Typewriter:
             start("\\fs");
-            put(fsDefault);
+            put(sizes_.fsDefault);
             put("\\f0 ");
             send();
-            FontSize = fsDefault;
+            FontSize = sizes_.fsDefault;
             break;
         case Look::Colour: printString("\\cf0\n"); break;
     }
 }
 
-void cgBeginB(ElementEntry* list) { cgBeginFormat(SYM_B, list); }
-void cgEndB() { cgEndFormat(SYM_B); }
-void cgBeginStrong(ElementEntry* list) { cgBeginFormat(SYM_STRONG, list); }
-void cgEndStrong() { cgEndFormat(SYM_STRONG); }
-void cgBeginI(ElementEntry* list) { cgBeginFormat(SYM_I, list); }
-void cgEndI() { cgEndFormat(SYM_I); }
-void cgBeginEm(ElementEntry* list) { cgBeginFormat(SYM_EM, list); }
-void cgEndEm() { cgEndFormat(SYM_EM); }
-void cgBeginCite(ElementEntry* list) { cgBeginFormat(SYM_CITE, list); }
-void cgEndCite() { cgEndFormat(SYM_CITE); }
-void cgBeginTt(ElementEntry* list) { cgBeginFormat(SYM_TT, list); }
-void cgEndTt() { cgEndFormat(SYM_TT); }
-void cgBeginCode(ElementEntry* list) { cgBeginFormat(SYM_CODE, list); }
-void cgEndCode() { cgEndFormat(SYM_CODE); }
-void cgBeginVar(ElementEntry* list) { cgBeginFormat(SYM_VAR, list); }
-void cgEndVar() { cgEndFormat(SYM_VAR); }
-void cgBeginEmc(ElementEntry* list) { cgBeginFormat(SYM_EMC, list); }
+void CodeGen::cgBeginB(ElementEntry* list) { cgBeginFormat(SYM_B, list); }
+void CodeGen::cgEndB() { cgEndFormat(SYM_B); }
+void CodeGen::cgBeginStrong(ElementEntry* list) { cgBeginFormat(SYM_STRONG, list); }
+void CodeGen::cgEndStrong() { cgEndFormat(SYM_STRONG); }
+void CodeGen::cgBeginI(ElementEntry* list) { cgBeginFormat(SYM_I, list); }
+void CodeGen::cgEndI() { cgEndFormat(SYM_I); }
+void CodeGen::cgBeginEm(ElementEntry* list) { cgBeginFormat(SYM_EM, list); }
+void CodeGen::cgEndEm() { cgEndFormat(SYM_EM); }
+void CodeGen::cgBeginCite(ElementEntry* list) { cgBeginFormat(SYM_CITE, list); }
+void CodeGen::cgEndCite() { cgEndFormat(SYM_CITE); }
+void CodeGen::cgBeginTt(ElementEntry* list) { cgBeginFormat(SYM_TT, list); }
+void CodeGen::cgEndTt() { cgEndFormat(SYM_TT); }
+void CodeGen::cgBeginCode(ElementEntry* list) { cgBeginFormat(SYM_CODE, list); }
+void CodeGen::cgEndCode() { cgEndFormat(SYM_CODE); }
+void CodeGen::cgBeginVar(ElementEntry* list) { cgBeginFormat(SYM_VAR, list); }
+void CodeGen::cgEndVar() { cgEndFormat(SYM_VAR); }
+void CodeGen::cgBeginEmc(ElementEntry* list) { cgBeginFormat(SYM_EMC, list); }
 // The blank in front of the switch back to colour 0 is text: it stands for
 // the white space that the scanner skipped behind the end tag.
-void cgEndEmc(bool spaceBehind) {
+void CodeGen::cgEndEmc(bool spaceBehind) {
     if (spaceBehind) printString(" ");
     cgEndFormat(SYM_EMC);
 }
@@ -752,10 +773,10 @@ void cgEndEmc(bool spaceBehind) {
 // ---------------------------------------------------------------------------
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
 
-void cgBeginA(ElementEntry* list) {
+void CodeGen::cgBeginA(ElementEntry* list) {
     Text<80> value;
     if (whichValue("name", value, list)) {
-        label2rlf(value, RLF);
+        links_.label2rlf(value, RLF);
         start("#{\\footnote ");
         putValue(RLF);
         put("}");
@@ -767,7 +788,7 @@ void cgBeginA(ElementEntry* list) {
         return;
     }
     LabelText target(value.view());
-    switch (url2rlf(target, RLF)) {
+    switch (links_.url2rlf(target, RLF)) {
         case 0:
             printString("{\\uldb ");
             pushJump(RLF);
@@ -782,7 +803,7 @@ void cgBeginA(ElementEntry* list) {
 // The underlined group closes and the label follows as hidden text. Then,
 // behind every anchor, a blank as text stands for the white space that the
 // scanner skipped behind the end tag; where there was none, none is written.
-void cgEndA(bool spaceBehind) {
+void CodeGen::cgEndA(bool spaceBehind) {
     JumpEntry* entry = jumpptr;
     if (entry == nullptr) return;
     jumpptr = entry->next;
@@ -798,25 +819,100 @@ void cgEndA(bool spaceBehind) {
     delete entry;
 }
 
-void cgBeginImg(ElementEntry* list) {
+void CodeGen::cgBeginImg(ElementEntry* list) {
     idGen(list);
     colGen(list);
 }
 
-void cgEndImg() {}
+void CodeGen::cgEndImg() {}
 
-void resetCodegen() {
-    while (stackptr != nullptr) pop();
-    while (jumpptr != nullptr) {
-        JumpEntry* entry = jumpptr;
-        jumpptr = entry->next;
-        delete entry;
-    }
-    listCtr = 0;
-    UlCtr = 0;
-    BlCtr = 0;
-    spaceFlag = 1;
-    FontSize.clear();
-    RLF.clear();
+// ---------------------------------------------------------------------------
+// Table output
+
+// "\pard\plain\ql" + kind + "\fs" + FontSize + " ", then the alignment.
+void CodeGen::beginCell(ElementEntry* list, std::string_view kind) {
+    idGen(list);
+    colGen(list);
+    befehl.assign("\\pard\\plain\\ql");
+    befehl.append(kind);
+    befehl.append("\\fs");
+    befehl.append(FontSize);
+    befehl.append(" ");
+    printString(befehl);
+    align(list);
+}
+
+// "\cellx" and the boundary of every column, then a line end. A table of
+// many columns does not fit the command buffer in one line: whatever would
+// not fit is written first, so the RTF reads the same.
+void CodeGen::writeBoundaryLine(const int* rightEdges, int columns) {
+    const int fontSize = sizeValue(FontSize);
     befehl.clear();
+    for (int k = 0; k < columns; ++k) {
+        Text<24> piece("\\cellx");
+        piece.append(my_itoa(cellBoundary(fontSize, sizes_.Unit2Twips, rightEdges[k]), diag_));
+        if (!befehl.append(piece)) {
+            printString(befehl);
+            befehl.assign(piece);
+        }
+    }
+    if (!befehl.push('\n')) {
+        printString(befehl);
+        befehl.assign("\n");
+    }
+    printString(befehl);
+}
+
+void CodeGen::cgBeginTable(const int* rightEdges, int columns, ElementEntry* list) {
+    idGen(list);
+    if (spaceFlag == 0) {
+        befehl.assign("\\sa");
+        befehl.append(sizes_.vsPara);
+        befehl.append("\\par\n");
+        printString(befehl);
+        spaceFlag = 1;
+    }
+    printString("\\pard\\trowd\\trgaph150\n");
+    writeBoundaryLine(rightEdges, columns);
+}
+
+// The paragraph properties of the last cell end with the table, or the text
+// behind it would go on as a cell of it, which a reader drops. The next
+// block starts with its spacing paragraph.
+void CodeGen::cgEndTable() {
+    printString("\\pard\n");
+    spaceFlag = 0;
+}
+
+// The caption has no RTF of its own: its text stands between the row
+// definition and the first row.
+void CodeGen::cgBeginCaption(ElementEntry* list) {
+    idGen(list);
+    colGen(list);
+    align(list);
+}
+
+void CodeGen::cgEndCaption() {}
+
+void CodeGen::cgBeginTr(ElementEntry* list) {
+    idGen(list);
+    printString("\\intbl");
+}
+
+void CodeGen::cgEndTr() { printString("\\row\n"); }
+
+void CodeGen::cgBeginTh(ElementEntry* list) { beginCell(list, "\\b"); }
+
+void CodeGen::cgEndTh() { printString("\\cell"); }
+
+void CodeGen::cgBeginTd(ElementEntry* list) { beginCell(list, ""); }
+
+void CodeGen::cgEndTd() { printString("\\cell"); }
+
+int cellBoundary(int fontSize, float unit2Twips, int rightEdge) {
+    const double twips = static_cast<double>(fontSize) * static_cast<double>(unit2Twips) *
+                         static_cast<double>(rightEdge) / kReferenceSize;
+    // Out of the range of an int (or not a number): no usable boundary.
+    if (!(twips > -2147483649.0 && twips < 2147483648.0)) return 0;
+    return static_cast<int>(twips);  // cut towards zero
 }

@@ -1,113 +1,183 @@
 // The RTF code generator: the parser calls a begin routine at the start and
 // an end routine at the end of every element, and a character routine for
 // every piece of character data and every entity. Each fragment is written
-// at once.
+// at once to the RTF output, which only the code generator writes.
 #pragma once
 
 #include <string_view>
 
 #include "common/text.hpp"
+#include "common/types.hpp"
+#include "diagnostics/error.hpp"
+#include "links/links.hpp"
+#include "platform/dosfile.hpp"
 #include "scan/defs.hpp"
 #include "settings/sizes.hpp"
+#include "text/ftext.hpp"
 
-extern Text<512> befehl;   // the command buffer
-extern Text<256> RLF;      // the current topic label
-extern SizeText FontSize;  // the font size last set for running text
-extern int spaceFlag;      // 1 right behind a paragraph break with its spacing
-extern Text<80> wert;      // the value of "align"
+class CodeGen {
+public:
+    CodeGen(const Sizes& sizes, Links& links, TextBuffers& buffers, Diagnostics& diag, const DocumentNames& names);
+    // An output still open is given up: the RTF stays as far as it was written.
+    ~CodeGen();
+    CodeGen(const CodeGen&) = delete;
+    CodeGen& operator=(const CodeGen&) = delete;
 
-// Paragraph attributes.
-void idGen(ElementEntry* list);
-void colGen(ElementEntry* list);
-void align(ElementEntry* list);
+    // The RTF output.
+    void openOutput(std::string_view fileName);  // "Outputfile not create!"
+    void closeOutput();                          // "Outputfile not closed"
+    // Writes the text to the RTF file unchanged.
+    void printString(std::string_view text);
 
-// Document frame and character data.
-void cgBeginHtml();
-void cgEndHtml();
-void cgBeginHead();
-void cgEndHead();
-void cgBeginBody();
-void cgEndBody();
-void cgBeginTitle();
-void cgEndTitle();
-void cgPcdata_in_title(int h);
-void cgEntity_in_title(std::string_view name);
-void cgPcdata(int h);
-void cgEntity(std::string_view name);
-void cgPcdata_in_pre(int h);
-void cgEntity_in_pre(std::string_view name);
+    // Paragraph attributes.
+    void idGen(ElementEntry* list);
+    void colGen(ElementEntry* list);
+    void align(ElementEntry* list);
 
-// Lists and nested blocks.
-void cgBeginUl(ElementEntry* list);
-void cgEndUl();
-void cgBeginOl(ElementEntry* list);
-void cgEndOl();
-void cgBeginLi(ElementEntry* list);
-void cgEndLi();
-void cgBeginDl(ElementEntry* list);
-void cgEndDl();
-void cgBeginDt(ElementEntry* list);
-void cgEndDt();
-void cgBeginDd(ElementEntry* list);
-void cgEndDd();
-void cgBeginBlockquote(ElementEntry* list);
-void cgEndBlockquote();
+    // Document frame and character data.
+    void cgBeginHtml();
+    void cgEndHtml();
+    void cgBeginHead();
+    void cgEndHead();
+    void cgBeginBody();
+    void cgEndBody();
+    void cgBeginTitle();
+    void cgEndTitle();
+    void cgPcdata_in_title(int h);
+    void cgEntity_in_title(std::string_view name);
+    void cgPcdata(int h);
+    void cgEntity(std::string_view name);
+    void cgPcdata_in_pre(int h);
+    void cgEntity_in_pre(std::string_view name);
 
-// Headings (level 1 to 6), paragraphs, preformatted text, rules, breaks, addresses.
-void cgBeginHeading(int level, ElementEntry* list);
-void cgEndHeading(int level);
-void cgBeginH1(ElementEntry* list);
-void cgEndH1();
-void cgBeginH2(ElementEntry* list);
-void cgEndH2();
-void cgBeginH3(ElementEntry* list);
-void cgEndH3();
-void cgBeginH4(ElementEntry* list);
-void cgEndH4();
-void cgBeginH5(ElementEntry* list);
-void cgEndH5();
-void cgBeginH6(ElementEntry* list);
-void cgEndH6();
-void cgBeginP(ElementEntry* list);
-void cgEndP();
-void cgBeginPre(ElementEntry* list);
-void cgEndPre();
-void cgBeginHr(ElementEntry* list);
-void cgEndHr();
-void cgBeginBr(ElementEntry* list);
-void cgEndBr();
-void cgBeginAddress(ElementEntry* list);
-void cgEndAddress();
+    // Lists and nested blocks.
+    void cgBeginUl(ElementEntry* list);
+    void cgEndUl();
+    void cgBeginOl(ElementEntry* list);
+    void cgEndOl();
+    void cgBeginLi(ElementEntry* list);
+    void cgEndLi();
+    void cgBeginDl(ElementEntry* list);
+    void cgEndDl();
+    void cgBeginDt(ElementEntry* list);
+    void cgEndDt();
+    void cgBeginDd(ElementEntry* list);
+    void cgEndDd();
+    void cgBeginBlockquote(ElementEntry* list);
+    void cgEndBlockquote();
 
-// Character formatting, by the element's start symbol (the end routine also
-// takes the end symbol), and the named entries.
-void cgBeginFormat(int symbol, ElementEntry* list);
-void cgEndFormat(int symbol);
-void cgBeginB(ElementEntry* list);
-void cgEndB();
-void cgBeginStrong(ElementEntry* list);
-void cgEndStrong();
-void cgBeginI(ElementEntry* list);
-void cgEndI();
-void cgBeginEm(ElementEntry* list);
-void cgEndEm();
-void cgBeginCite(ElementEntry* list);
-void cgEndCite();
-void cgBeginTt(ElementEntry* list);
-void cgEndTt();
-void cgBeginCode(ElementEntry* list);
-void cgEndCode();
-void cgBeginVar(ElementEntry* list);
-void cgEndVar();
-void cgBeginEmc(ElementEntry* list);
-void cgEndEmc(bool spaceBehind);  // white space followed the end tag
+    // Headings (level 1 to 6), paragraphs, preformatted text, rules, breaks, addresses.
+    void cgBeginHeading(int level, ElementEntry* list);
+    void cgEndHeading(int level);
+    void cgBeginH1(ElementEntry* list);
+    void cgEndH1();
+    void cgBeginH2(ElementEntry* list);
+    void cgEndH2();
+    void cgBeginH3(ElementEntry* list);
+    void cgEndH3();
+    void cgBeginH4(ElementEntry* list);
+    void cgEndH4();
+    void cgBeginH5(ElementEntry* list);
+    void cgEndH5();
+    void cgBeginH6(ElementEntry* list);
+    void cgEndH6();
+    void cgBeginP(ElementEntry* list);
+    void cgEndP();
+    void cgBeginPre(ElementEntry* list);
+    void cgEndPre();
+    void cgBeginHr(ElementEntry* list);
+    void cgEndHr();
+    void cgBeginBr(ElementEntry* list);
+    void cgEndBr();
+    void cgBeginAddress(ElementEntry* list);
+    void cgEndAddress();
 
-// Hyperlinks and images.
-void cgBeginA(ElementEntry* list);
-void cgEndA(bool spaceBehind);  // white space followed the end tag
-void cgBeginImg(ElementEntry* list);
-void cgEndImg();
+    // Character formatting, by the element's start symbol (the end routine
+    // also takes the end symbol), and the named entries.
+    void cgBeginFormat(int symbol, ElementEntry* list);
+    void cgEndFormat(int symbol);
+    void cgBeginB(ElementEntry* list);
+    void cgEndB();
+    void cgBeginStrong(ElementEntry* list);
+    void cgEndStrong();
+    void cgBeginI(ElementEntry* list);
+    void cgEndI();
+    void cgBeginEm(ElementEntry* list);
+    void cgEndEm();
+    void cgBeginCite(ElementEntry* list);
+    void cgEndCite();
+    void cgBeginTt(ElementEntry* list);
+    void cgEndTt();
+    void cgBeginCode(ElementEntry* list);
+    void cgEndCode();
+    void cgBeginVar(ElementEntry* list);
+    void cgEndVar();
+    void cgBeginEmc(ElementEntry* list);
+    void cgEndEmc(bool spaceBehind);  // white space followed the end tag
 
-// Back to the state of a fresh run: empty stacks, counters 0, spaceFlag 1
-// (tests only; a run starts there anyway).
-void resetCodegen();
+    // Hyperlinks and images.
+    void cgBeginA(ElementEntry* list);
+    void cgEndA(bool spaceBehind);  // white space followed the end tag
+    void cgBeginImg(ElementEntry* list);
+    void cgEndImg();
+
+    // Tables: the row definition from the right edges of the columns (in
+    // width units), then the rows and their cells.
+    void cgBeginTable(const int* rightEdges, int columns, ElementEntry* list);
+    void cgEndTable();
+    void cgBeginCaption(ElementEntry* list);
+    void cgEndCaption();
+    void cgBeginTr(ElementEntry* list);
+    void cgEndTr();
+    void cgBeginTh(ElementEntry* list);
+    void cgEndTh();
+    void cgBeginTd(ElementEntry* list);
+    void cgEndTd();
+
+    Text<512> befehl;   // the command buffer
+    Text<256> RLF;      // the current topic label
+    SizeText FontSize;  // the font size last set for running text
+    int spaceFlag = 1;  // 1 right behind a paragraph break with its spacing
+    Text<80> wert;      // the value of "align"
+
+private:
+    struct StackEntry;  // an open ul or ol
+    struct JumpEntry;   // an open anchor
+
+    void send();
+    void put(std::string_view piece);
+    void putBehindSent(std::string_view piece);
+    void start(std::string_view piece);
+    void putNumber(int value);
+    void putSpacing(std::string_view breakText);
+    void putValue(std::string_view value);
+    void writePcdata(int h);
+    void push(std::string_view sym);
+    void pop();
+    std::string_view getStackSym();
+    void listStart();
+    void listEnd();
+    void closingBreak();
+    int itemIndent() const;
+    void pushJump(std::string_view target);
+    void linkWarning(std::string_view message, std::string_view target);
+    void beginCell(ElementEntry* list, std::string_view kind);
+    void writeBoundaryLine(const int* rightEdges, int columns);
+
+    const Sizes& sizes_;
+    Links& links_;
+    TextBuffers& buffers_;
+    Diagnostics& diag_;
+    const DocumentNames& names_;
+    DosFilePtr FpO;                 // the RTF output, from openOutput to closeOutput
+    int ftitle = -1;                // the title buffer, from the title's start to its end
+    int listCtr = 0;                // open ul, ol and dl
+    int UlCtr = 0;                  // open ul
+    int BlCtr = 0;                  // open blockquote
+    StackEntry* stackptr = nullptr;  // the innermost open ul or ol
+    JumpEntry* jumpptr = nullptr;    // the innermost open anchor
+};
+
+// The boundary in twips of a right edge in width units at a font size, cut
+// towards zero; 0 when it does not fit an int.
+int cellBoundary(int fontSize, float unit2Twips, int rightEdge);

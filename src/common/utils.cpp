@@ -2,13 +2,12 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
-#include "scan/defs.hpp"
-
-void my_itoa(int value, NumText& out) {
+void my_itoa(int value, NumText& out, Diagnostics& diag) {
     out.clear();
     if (value <= 0) {
-        error("found a non-positiv value");
+        diag.error("found a non-positiv value");
         out.push('1');
         return;
     }
@@ -21,10 +20,20 @@ void my_itoa(int value, NumText& out) {
     while (n > 0) out.push(digits[--n]);
 }
 
-NumText my_itoa(int value) {
+NumText my_itoa(int value, Diagnostics& diag) {
     NumText out;
-    my_itoa(value, out);
+    my_itoa(value, out, diag);
     return out;
+}
+
+void refuseSpecialFile(std::string_view fileName, Diagnostics& diag) {
+    if (dosExists(fileName) && !dosIsRegular(fileName)) {
+        diag.fileError(std::string(fileName) + " is not a regular file");
+    }
+}
+
+void readError(std::string_view fileName, Diagnostics& diag) {
+    diag.fileError("read error on " + std::string(fileName));
 }
 
 double diffTime(const DosTime& start, const DosTime& end) {

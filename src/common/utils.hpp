@@ -4,23 +4,29 @@
 #include <string_view>
 
 #include "common/text.hpp"
-#include "driver/error.hpp"
+#include "common/types.hpp"
+#include "diagnostics/error.hpp"
 #include "platform/dosfile.hpp"
-
-struct ElementEntry;
 
 // Decimal digits of a positive int (no sign, no leading zeros). A value of 0
 // or less is the counted error "found a non-positiv value" and writes "1".
 using NumText = Text<12>;
-void my_itoa(int value, NumText& out);
-NumText my_itoa(int value);
+void my_itoa(int value, NumText& out, Diagnostics& diag);
+NumText my_itoa(int value, Diagnostics& diag);
 
 // Appends one character to a bounded text; a full text ends the run with
 // "String buffer overflow!".
 template <std::size_t N>
-void appendString(Text<N>& text, char c) {
-    if (!text.push(c)) fatalError("String buffer overflow!");
+void appendString(Text<N>& text, char c, Diagnostics& diag) {
+    if (!text.push(c)) diag.fatalError("String buffer overflow!");
 }
+
+// Ends the run with "<file> is not a regular file" when a file of the name
+// exists and is no regular file (a directory, a device, a named pipe); the
+// files that a run reads are refused so before they are opened.
+void refuseSpecialFile(std::string_view fileName, Diagnostics& diag);
+// Ends the run with "read error on <file>".
+[[noreturn]] void readError(std::string_view fileName, Diagnostics& diag);
 
 // Seconds between two times of day (absolute value; no day change).
 double diffTime(const DosTime& start, const DosTime& end);

@@ -3,9 +3,7 @@
 #include <string>
 
 #include "common/utils.hpp"
-#include "driver/error.hpp"
 #include "platform/dosfile.hpp"
-#include "scan/fileio.hpp"
 
 namespace {
 
@@ -76,50 +74,51 @@ Insertion placeName(std::string_view project, std::string_view rtfFile) {
 // Lists the RTF file in the existing project file unless a line names it:
 // the new text is written beside it and put in its place whole, or the file
 // stays as it was.
-void addToProject(std::string_view projectFile, std::string_view rtfFile) {
-    DosFile* old = dosOpen(projectFile, DosMode::Update);
-    if (old == nullptr) fileError("can not create projekt file");
+void addToProject(std::string_view projectFile, std::string_view rtfFile, Diagnostics& diag) {
+    DosFilePtr old(dosOpen(projectFile, DosMode::Update));
+    if (old == nullptr) diag.fileError("can not create projekt file");
     std::string project;
-    if (dosReadAll(old, project) != 0) readError(projectFile);
-    dosClose(old);
+    if (dosReadAll(old.get(), project) != 0) readError(projectFile, diag);
+    dosClose(old.release());
 
     Insertion in = placeName(project, rtfFile);
     if (in.listed) return;
-    DosFile* f = dosReplace(projectFile);
-    if (f == nullptr) fileError("can not create projekt file");
+    DosFilePtr f(dosReplace(projectFile));
+    if (f == nullptr) diag.fileError("can not create projekt file");
     const std::string_view text = project;
-    dosWriteBytes(f, text.substr(0, in.at));
-    dosWrite(f, in.text);
-    dosWriteBytes(f, text.substr(in.at));
-    if (dosClose(f) != 0) fileError("can not close projekt file");
+    dosWriteBytes(f.get(), text.substr(0, in.at));
+    dosWrite(f.get(), in.text);
+    dosWriteBytes(f.get(), text.substr(in.at));
+    if (dosClose(f.release()) != 0) diag.fileError("can not close projekt file");
 }
 
 // Writes a new project file, which appears only when it is complete; should
 // another program have made one meanwhile, the RTF file is listed in that.
-void createProject(std::string_view projectFile, std::string_view rtfFile, std::string_view title) {
-    DosFile* f = dosCreateNew(projectFile);
+void createProject(std::string_view projectFile, std::string_view rtfFile, std::string_view title,
+                   Diagnostics& diag) {
+    DosFilePtr f(dosCreateNew(projectFile));
     if (f == nullptr) {
-        if (!dosExists(projectFile)) fileError("can not create projekt file");
-        addToProject(projectFile, rtfFile);
+        if (!dosExists(projectFile)) diag.fileError("can not create projekt file");
+        addToProject(projectFile, rtfFile, diag);
         return;
     }
-    dosWrite(f, "[options]\nCOMPRESS=TRUE\nREPORT=ON\nTITLE=");
-    dosWrite(f, title);
-    dosWrite(f, "\n[FILES]\n");
-    dosWrite(f, rtfFile);
-    int rc = dosClose(f);
+    dosWrite(f.get(), "[options]\nCOMPRESS=TRUE\nREPORT=ON\nTITLE=");
+    dosWrite(f.get(), title);
+    dosWrite(f.get(), "\n[FILES]\n");
+    dosWrite(f.get(), rtfFile);
+    int rc = dosClose(f.release());
     if (rc == kDosNameTaken) {
-        addToProject(projectFile, rtfFile);
+        addToProject(projectFile, rtfFile, diag);
         return;
     }
-    if (rc != 0) fileError("can not close projekt file");
+    if (rc != 0) diag.fileError("can not close projekt file");
 }
 
 // Runs that create or update one project file take turns: each holds the
 // lock of its name from the test whether the file exists to its last write,
 // and so sees the lines of every run before it.
-void lockProject(std::string_view projectFile, DosNameLock* lock) {
-    if (dosLockName(projectFile, lock) != 0) fileError("can not create projekt file");
+void lockProject(std::string_view projectFile, DosNameLock* lock, Diagnostics& diag) {
+    if (dosLockName(projectFile, lock) != 0) diag.fileError("can not create projekt file");
 }
 
 }  // namespace
@@ -127,21 +126,20 @@ void lockProject(std::string_view projectFile, DosNameLock* lock) {
 // Writes a new project file: the options, the title, the files section and
 // the RTF file as its last line, with no newline behind it. When another run
 // has made the file meanwhile, the RTF file is listed in that one instead.
-void create_HPJ_file(std::string_view projectFile, std::string_view rtfFile, std::string_view title) {
+void create_HPJ_file(std::string_view projectFile, std::string_view rtfFile, std::string_view title,
+                     Diagnostics& diag) {
     DosNameLock lock;
-    lockProject(projectFile, &lock);
+    lockProject(projectFile, &lock, diag);
     if (dosExists(projectFile)) {
-        addToProject(projectFile, rtfFile);
+        addToProject(projectFile, rtfFile, diag);
     } else {
-        createProject(projectFile, rtfFile, title);
+        createProject(projectFile, rtfFile, title, diag);
     }
-    dosUnlockName(&lock);
 }
 
 // Adds the RTF file to the files section unless a line already names it.
-void insert_in_HPJ_file(std::string_view projectFile, std::string_view rtfFile) {
+void insert_in_HPJ_file(std::string_view projectFile, std::string_view rtfFile, Diagnostics& diag) {
     DosNameLock lock;
-    lockProject(projectFile, &lock);
-    addToProject(projectFile, rtfFile);
-    dosUnlockName(&lock);
+    lockProject(projectFile, &lock, diag);
+    addToProject(projectFile, rtfFile, diag);
 }

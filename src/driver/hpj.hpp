@@ -6,5 +6,8 @@
 
 #include <string_view>
 
-void create_HPJ_file(std::string_view projectFile, std::string_view rtfFile, std::string_view title);
-void insert_in_HPJ_file(std::string_view projectFile, std::string_view rtfFile);
+#include "diagnostics/error.hpp"
+
+void create_HPJ_file(std::string_view projectFile, std::string_view rtfFile, std::string_view title,
+                     Diagnostics& diag);
+void insert_in_HPJ_file(std::string_view projectFile, std::string_view rtfFile, Diagnostics& diag);

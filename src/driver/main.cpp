@@ -1,36 +1,16 @@
 #include "driver/main.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "codegen/codegen.hpp"
 #include "common/utils.hpp"
-#include "driver/error.hpp"
 #include "driver/hpj.hpp"
 #include "parse/parser.hpp"
-#include "platform/dosfile.hpp"
 #include "scan/fileio.hpp"
+#include "scan/scanner.hpp"
 #include "settings/sizes.hpp"
-
-FileNameText name;
-Text<256> path;
-Text<64> HeadLabel("top_of_file_label");
-int SpaltenMax = 100;
 
 namespace {
 
-using TitleText = Text<80>;
-
-// The values main holds for the run besides the globals.
-struct RunNames {
-    FileNameText input;
-    FileNameText rtf;
-    FileNameText project;
-    FileNameText definitions;
-    TitleText title;
-    bool printSettings = false;
-};
-
-[[noreturn]] void tooLong() { fileError("command-line value too long"); }
+[[noreturn]] void tooLong(Diagnostics& diag) { diag.fileError("command-line value too long"); }
 
 // A control character (a byte 0 to 31, or 127) would reach the project file
 // as it stands: a line end there starts a line or a section of its own.
@@ -43,18 +23,24 @@ bool holdsControlCharacter(std::string_view value) {
 }
 
 template <std::size_t N>
-void setValue(Text<N>& out, std::string_view value) {
-    if (!out.assign(value)) tooLong();
-    if (holdsControlCharacter(value)) fileError("command-line value holds a control character");
+void setValue(Text<N>& out, std::string_view value, Diagnostics& diag) {
+    if (!out.assign(value)) tooLong(diag);
+    if (holdsControlCharacter(value)) diag.fileError("command-line value holds a control character");
 }
 
 // A host file argument: "/" separates directories as "\" does.
 template <std::size_t N>
-void setFileValue(Text<N>& out, std::string_view value) {
-    setValue(out, value);
+void setFileValue(Text<N>& out, std::string_view value, Diagnostics& diag) {
+    setValue(out, value, diag);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i] == '/') out[i] = '\\';
     }
+}
+
+// -f: a path that ends in a backslash.
+void setPath(Text<256>& path, std::string_view value, Diagnostics& diag) {
+    setFileValue(path, value, diag);
+    if ((path.empty() || path[path.size() - 1] != '\\') && !path.push('\\')) tooLong(diag);
 }
 
 bool isHelpRequest(std::string_view arg) {
@@ -64,63 +50,27 @@ bool isHelpRequest(std::string_view arg) {
 // The value of -a: a whole decimal number, held at the limits of an int.
 // Anything else would set a limit the user never asked for, and every table
 // of the document would then fail.
-int columnLimit(std::string_view text) {
+int columnLimit(std::string_view text, Diagnostics& diag) {
     WholeNumber number;
-    if (!wholeNumber(text, number)) fileError("command-line value not a number");
+    if (!wholeNumber(text, number)) diag.fileError("command-line value not a number");
     return clampToInt(number);
 }
 
 // Default output name: the file name up to its first dot, then the extension.
-void defaultName(FileNameText& out, std::string_view fileName, std::string_view extension) {
-    setValue(out, fileName);
+void defaultName(FileNameText& out, std::string_view fileName, std::string_view extension, Diagnostics& diag) {
+    setValue(out, fileName, diag);
     std::size_t dot = out.view().find('.');
     if (dot == std::string_view::npos) {
-        if (!out.push('.')) tooLong();
+        if (!out.push('.')) tooLong(diag);
     } else {
         out.truncate(dot + 1);
     }
-    if (!out.append(extension)) tooLong();
-}
-
-// options -> { -a<number> | -d<file> | -f <path> | -p<file> | -r<file> | -s | -t <title> } HTML-file
-// Only the second character of an argument names its option.
-void processOptions(int argc, char** argv, RunNames& run) {
-    for (int i = 1; i < argc - 1; ++i) {
-        const char* arg = argv[i];
-        const char option = arg[0] == '\0' ? '\0' : arg[1];
-        const char* rest = option == '\0' ? "" : arg + 2;
-        switch (option) {
-            case 'a':
-                SpaltenMax = columnLimit(rest);
-                break;
-            case 'd':
-                setValue(run.definitions, rest);
-                break;
-            case 'f':
-                setFileValue(path, argv[++i]);
-                if ((path.empty() || path[path.size() - 1] != '\\') && !path.push('\\')) tooLong();
-                break;
-            case 'p':
-                setValue(run.project, rest);
-                break;
-            case 'r':
-                setValue(run.rtf, rest);
-                break;
-            case 's':
-                run.printSettings = true;
-                break;
-            case 't':
-                setValue(run.title, argv[++i]);
-                break;
-            default:
-                helpText(argv[0]);
-        }
-    }
+    if (!out.append(extension)) tooLong(diag);
 }
 
 // The run writes the RTF file and then the project file; neither may be a
 // file that the run reads, nor may they be one file.
-void refuseOverwriting(const RunNames& run) {
+void refuseOverwriting(const RunNames& run, Diagnostics& diag) {
     struct Clash {
         std::string_view written;
         std::string_view read;
@@ -134,59 +84,113 @@ void refuseOverwriting(const RunNames& run) {
         {run.project, run.definitions, "HPJ-file would overwrite the DEF-file"},
     };
     for (const Clash& c : clashes) {
-        if (dosSameTarget(c.written, c.read)) fileError(c.message);
+        if (dosSameTarget(c.written, c.read)) diag.fileError(c.message);
     }
 }
 
 // Creates the project file, or lists the RTF file in the existing one.
-void handleProjectFile(const RunNames& run) {
+void handleProjectFile(const RunNames& run, Diagnostics& diag) {
     if (!dosExists(run.project)) {
-        create_HPJ_file(run.project, run.rtf, run.title);
+        create_HPJ_file(run.project, run.rtf, run.title, diag);
         return;
     }
-    refuseSpecialFile(run.project);
-    if (dosWriteProtected(run.project)) fileError("found a write-protected HPJ-file");
-    insert_in_HPJ_file(run.project, run.rtf);
+    refuseSpecialFile(run.project, diag);
+    if (dosWriteProtected(run.project)) diag.fileError("found a write-protected HPJ-file");
+    insert_in_HPJ_file(run.project, run.rtf, diag);
 }
 
-void printSummary(const DosTime& start, const DosTime& end, const RunNames& run) {
-    unsigned warningCount = 0;
-    unsigned errorCount = 0;
-    value_of_WarningsErrors(&warningCount, &errorCount);
-    std::printf("\ntime in use : %.2f sec", diffTime(start, end));
-    std::printf("\nWarnings    : %u", warningCount);
-    std::printf("\nErrors      : %u", errorCount);
-    std::printf("\nDEF-File    : %s", run.definitions.c_str());
-    std::printf("\nInputfile   : %s", run.input.c_str());
-    std::printf("\nRTF-File    : %s", run.rtf.c_str());
-    std::printf("\nProjekt-File: %s", run.project.c_str());
-    std::printf("\nPath        : %s", path.c_str());
-    std::printf("\nName        : %s\n\n", name.c_str());
-}
+// One conversion: everything the run reads and changes, made in the order
+// the run needs it and gone when the run ends, whichever way it ends. The
+// settings are read first and from then on only read; the output files are
+// closed by the objects that own them.
+class Conversion {
+public:
+    Conversion(const RunNames& run, Diagnostics& diag, const RunHost& host)
+        : run_(run),
+          diag_(diag),
+          clock_(host.clock != nullptr ? *host.clock : hostClock()),
+          sizes_(initSizes(run.definitions, diag)),
+          input_(diag),
+          buffers_(host.pages),
+          links_(run.document, diag, host.linkFileTest),
+          codegen_(sizes_, links_, buffers_, diag, run.document),
+          scanner_(input_, buffers_, diag),
+          parser_(scanner_, codegen_, buffers_, diag, sizes_, run.document) {}
+
+    int convert(const std::string_view* text, const DosTime& start) {
+        if (run_.printSettings) printSizes(sizes_, diag_);
+        if (text != nullptr) {
+            input_.openText(*text);
+        } else {
+            input_.openInput(run_.input);
+        }
+        refuseOverwriting(run_, diag_);
+        codegen_.openOutput(run_.rtf);
+        parser_.beginParser();
+        codegen_.closeOutput();
+        input_.closeInput();
+
+        handleProjectFile(run_, diag_);
+
+        printSummary(start, clock_.now());
+        return 0;
+    }
+
+private:
+    void printSummary(const DosTime& start, const DosTime& end) {
+        unsigned warningCount = 0;
+        unsigned errorCount = 0;
+        diag_.value_of_WarningsErrors(&warningCount, &errorCount);
+        diag_.printFormat("\ntime in use : %.2f sec", diffTime(start, end));
+        diag_.printFormat("\nWarnings    : %u", warningCount);
+        diag_.printFormat("\nErrors      : %u", errorCount);
+        diag_.printFormat("\nDEF-File    : %s", run_.definitions.c_str());
+        diag_.printFormat("\nInputfile   : %s", run_.input.c_str());
+        diag_.printFormat("\nRTF-File    : %s", run_.rtf.c_str());
+        diag_.printFormat("\nProjekt-File: %s", run_.project.c_str());
+        diag_.printFormat("\nPath        : %s", run_.document.path.c_str());
+        diag_.printFormat("\nName        : %s\n\n", run_.document.name.c_str());
+    }
+
+    const RunNames& run_;
+    Diagnostics& diag_;
+    Clock& clock_;
+    const Sizes sizes_;
+    InputFile input_;
+    TextBuffers buffers_;
+    Links links_;
+    CodeGen codegen_;
+    Scanner scanner_;
+    Parser parser_;
+};
 
 }  // namespace
 
-void check(FileNameText& fileName) {
+void check(FileNameText& fileName, Diagnostics& diag) {
     for (std::size_t i = fileName.size(); i > 0; --i) {
         const char c = fileName[i - 1];
         if (c == '.') return;
         if (c == '\\') break;
     }
-    if (!fileName.append(".htm")) tooLong();
+    if (!fileName.append(".htm")) tooLong(diag);
 }
 
-void split(std::string_view fullName, Text<256>& pathOut, FileNameText& nameOut) {
+void split(std::string_view fullName, Text<256>& pathOut, FileNameText& nameOut, Diagnostics& diag) {
     std::size_t slash = fullName.rfind('\\');
     std::size_t nameFrom = slash == std::string_view::npos ? 0 : slash + 1;
-    setValue(pathOut, fullName.substr(0, nameFrom));
-    setValue(nameOut, fullName.substr(nameFrom));
+    setValue(pathOut, fullName.substr(0, nameFrom), diag);
+    setValue(nameOut, fullName.substr(nameFrom), diag);
 }
 
-void creat_HPJ_Name(FileNameText& out, std::string_view fileName) { defaultName(out, fileName, "hpj"); }
+void creat_HPJ_Name(FileNameText& out, std::string_view fileName, Diagnostics& diag) {
+    defaultName(out, fileName, "hpj", diag);
+}
 
-void creat_RTF_Name(FileNameText& out, std::string_view fileName) { defaultName(out, fileName, "rtf"); }
+void creat_RTF_Name(FileNameText& out, std::string_view fileName, Diagnostics& diag) {
+    defaultName(out, fileName, "rtf", diag);
+}
 
-void helpText(const char* programName) {
+int helpText(const char* programName, Diagnostics& diag) {
     static constexpr const char* kLines[] = {
         "HTML-File\tThe name of the HTML-file. If no extension is given,",
         "\t\tthe default one is htm.",
@@ -204,44 +208,81 @@ void helpText(const char* programName) {
         "-a<column>\tmax. column in a table (default:100)",
     };
     static_assert(sizeof kLines / sizeof kLines[0] == 14, "fourteen lines behind the syntax");
-    std::printf("Syntax:\t%s [options] HTML-File\n\n", programName != nullptr ? programName : "topicc");
-    for (const char* line : kLines) std::printf("%s\n", line);
-    std::exit(consoleStatus(1));
+    diag.printFormat("Syntax:\t%s [options] HTML-File\n\n", programName != nullptr ? programName : "topicc");
+    for (const char* line : kLines) diag.printFormat("%s\n", line);
+    return 1;
+}
+
+void nameRun(std::string_view htmlFile, RunNames& run, Diagnostics& diag) {
+    setFileValue(run.input, htmlFile, diag);
+    check(run.input, diag);
+    split(run.input, run.document.path, run.document.name, diag);
+    creat_HPJ_Name(run.project, run.document.name, diag);
+    creat_RTF_Name(run.rtf, run.document.name, diag);
+}
+
+// options -> { -a<number> | -d<file> | -f <path> | -p<file> | -r<file> | -s | -t <title> } HTML-file
+// Only the second character of an argument names its option.
+bool processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag) {
+    for (int i = 1; i < argc - 1; ++i) {
+        const char* arg = argv[i];
+        const char option = arg[0] == '\0' ? '\0' : arg[1];
+        const char* rest = option == '\0' ? "" : arg + 2;
+        switch (option) {
+            case 'a':
+                run.document.SpaltenMax = columnLimit(rest, diag);
+                break;
+            case 'd':
+                setValue(run.definitions, rest, diag);
+                break;
+            case 'f':
+                setPath(run.document.path, argv[++i], diag);
+                break;
+            case 'p':
+                setValue(run.project, rest, diag);
+                break;
+            case 'r':
+                setValue(run.rtf, rest, diag);
+                break;
+            case 's':
+                run.printSettings = true;
+                break;
+            case 't':
+                setValue(run.title, argv[++i], diag);
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+void takeOptions(const ConvertOptions& options, RunNames& run, Diagnostics& diag) {
+    run.document.SpaltenMax = options.columns;
+    setValue(run.definitions, options.definitions, diag);
+    if (options.path) setPath(run.document.path, *options.path, diag);
+    if (!options.project.empty()) setValue(run.project, options.project, diag);
+    if (!options.rtf.empty()) setValue(run.rtf, options.rtf, diag);
+    run.printSettings = options.printSettings;
+    setValue(run.title, options.title, diag);
+}
+
+int convert(const RunNames& run, const std::string_view* text, Diagnostics& diag, const RunHost& host,
+            const DosTime& start) {
+    Conversion conversion(run, diag, host);
+    return conversion.convert(text, start);
 }
 
 int runTopicc(int argc, char** argv) {
-    DosTime start;
-    dosGetTime(&start);
-    std::printf("topicc %s\n", TOPICC_VERSION);
-    const char* programName = argc > 0 ? argv[0] : nullptr;
-    if (argc < 2) helpText(programName);
-
-    RunNames run;
-    setFileValue(run.input, argv[argc - 1]);
-    if (isHelpRequest(run.input)) helpText(programName);
-    check(run.input);
-    split(run.input, path, name);
-    creat_HPJ_Name(run.project, name);
-    creat_RTF_Name(run.rtf, name);
-    run.definitions.assign("sizes.def");
-    run.title.assign("Manual");
-    HeadLabel.assign("top_of_file_label");
-    processOptions(argc, argv, run);
-
-    initSizes(run.definitions);
-    if (run.printSettings) printSizes();
-
-    openInput(run.input);
-    refuseOverwriting(run);
-    openOutput(run.rtf);
-    beginParser();
-    closeOutput();
-    closeInput();
-
-    handleProjectFile(run);
-
-    DosTime end;
-    dosGetTime(&end);
-    printSummary(start, end, run);
-    return consoleStatus(0);
+    const DosTime start = hostClock().now();
+    Diagnostics diag;
+    return guardedRun(diag, [&] {
+        diag.printFormat("topicc %s\n", TOPICC_VERSION);
+        const char* programName = argc > 0 ? argv[0] : nullptr;
+        if (argc < 2 || isHelpRequest(argv[argc - 1])) return helpText(programName, diag);
+        RunNames run;
+        nameRun(argv[argc - 1], run, diag);
+        if (!processOptions(argc, argv, run, diag)) return helpText(programName, diag);
+        return convert(run, nullptr, diag, RunHost{}, start);
+    });
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "driver/error.hpp"
-#include "driver/main.hpp"
 #include "platform/dosdir.hpp"
 
 namespace {
@@ -15,8 +13,6 @@ static_assert(sizeof(kLabelSeparators) == 5, "five characters are mapped to \"_\
 
 constexpr std::size_t kNameMax = 8;       // characters of a DOS file name
 constexpr std::size_t kExtensionMax = 3;  // characters of its extension, behind the dot
-
-LinkFileTest linkFileTest = exist;
 
 bool isLabelSeparator(char c) {
     for (char s : kLabelSeparators) {
@@ -95,20 +91,17 @@ bool shortEntry(std::string_view entry, int form, std::string& out) {
 
 }  // namespace
 
-LinkFileTest setLinkFileTest(LinkFileTest test) {
-    LinkFileTest previous = linkFileTest;
-    linkFileTest = test;
-    return previous;
-}
+Links::Links(const DocumentNames& names, Diagnostics& diag, LinkFileTest linkFileTest)
+    : names_(names), diag_(diag), linkFileTest_(linkFileTest) {}
 
-void label2rlf(std::string_view anchor, LabelText& out) {
+void Links::label2rlf(std::string_view anchor, LabelText& out) {
     // Its file names get the shortening that link targets get, so that the
     // long names of host files give the labels that links to them give; 8.3
     // names stay as they are. The text is shortened in full and then cut at
     // the label's capacity, with a warning: two anchors whose labels differ
     // only beyond it get one label.
-    Text<2 * LabelText::capacity> labelText(path.view());
-    labelText.appendCut(name.view());
+    Text<2 * LabelText::capacity> labelText(names_.path.view());
+    labelText.appendCut(names_.name.view());
     labelText.appendCut("#");
     labelText.appendCut(anchor);
     cutExtensions(labelText);
@@ -119,11 +112,11 @@ void label2rlf(std::string_view anchor, LabelText& out) {
         constexpr std::string_view kCut = "topic label cut to 255 characters: ";
         Text<kCut.size() + LabelText::capacity + 1> message(kCut);
         message.append(out.view());
-        warning(message);
+        diag_.warning(message);
     }
 }
 
-int url2rlf(LabelText& target, LabelText& out) {
+int Links::url2rlf(LabelText& target, LabelText& out) {
     if (URL2relURL(target) != 0) return 1;
     LabelText dosTarget;
     url2path(target, dosTarget);
@@ -133,20 +126,21 @@ int url2rlf(LabelText& target, LabelText& out) {
     while (dosTarget.size() >= 2 && dosTarget[0] == '.' && dosTarget[1] == '\\') dosTarget.erase(0, 2);
     // A base directory and target that do not fit the label text make the
     // link undefined: a cut text would name another file.
-    LabelText labelText(path.view());
+    LabelText labelText(names_.path.view());
     if (!labelText.append(dosTarget)) return 1;
     if (normPATH(labelText) != 0) return 1;
     cut_long_ext(labelText);
     cut_long_name(labelText);
-    if (linkFileTest(labelText) != 0) return 2;
+    if (linkFileTest_(labelText) != 0) return 2;
     // A link without a fragment, or with an empty one ("x.htm#", "#"), goes
     // to the file's first topic, as a browser goes to the top of the page.
     const std::size_t hash = labelText.view().find('#');
     if (hash == std::string_view::npos || hash + 1 == labelText.size()) {
         const std::size_t sign = hash == std::string_view::npos ? 1 : 0;
-        if (HeadLabel.size() + sign > LabelText::capacity - labelText.size()) return 1;
+        const std::string_view headLabel = names_.HeadLabel;
+        if (headLabel.size() + sign > LabelText::capacity - labelText.size()) return 1;
         if (sign != 0) labelText.push('#');
-        labelText.append(HeadLabel.view());
+        labelText.append(headLabel);
     }
     path2rlf(labelText, out);
     return 0;
@@ -161,7 +155,7 @@ void path2rlf(std::string_view labelText, LabelText& out) {
 }
 
 // target -> scheme ":" "//" host "/" path | ["/"] path | "#" fragment, with no "?"
-int URL2relURL(LabelText& target) {
+int Links::URL2relURL(LabelText& target) const {
     std::string_view t = target.view();
     if (t.find('?') != std::string_view::npos) return 1;
     if (t.find(':') != std::string_view::npos) {
@@ -175,7 +169,7 @@ int URL2relURL(LabelText& target) {
         target.erase(0, third);
     }
     // A fragment alone names the current document.
-    if (!target.empty() && target[0] == '#' && !target.insert(0, name.view())) return 1;
+    if (!target.empty() && target[0] == '#' && !target.insert(0, names_.name.view())) return 1;
     if (target.empty() || !isTargetStart(target[0])) return 1;
     return 0;
 }

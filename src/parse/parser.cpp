@@ -11,18 +11,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "codegen/codegen.hpp"
-#include "driver/error.hpp"
-#include "scan/scanner.hpp"
-#include "tables/tables.hpp"
-#include "text/ftext.hpp"
-
-int symbol = SYM_EOF;
-int ftext = -1;
-Text<80> fentity;
-ElementData elementDaten;
-ElementEntry* para_ptr = nullptr;
-
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -78,37 +66,18 @@ constexpr bool memberSymbol(int s) {
 }
 
 // ---------------------------------------------------------------------------
-// The character routines
-
-// Each hands the current character data or entity to the code generator; the
-// caller advances afterwards, because the next scan adds to ftext and
-// overwrites fentity.
-void pcdata() { cgPcdata(ftext); }
-void entity() { cgEntity(fentity); }
-void pcdata_in_pre() { cgPcdata_in_pre(ftext); }
-void entity_in_pre() { cgEntity_in_pre(fentity); }
-void pcdata_in_title() { cgPcdata_in_title(ftext); }
-void entity_in_title() { cgEntity_in_title(fentity); }
-
-// The frame's code generator routines take no attribute list.
-void beginTitle(ElementEntry*) { cgBeginTitle(); }
-void beginBody(ElementEntry*) { cgBeginBody(); }
-
-// ---------------------------------------------------------------------------
 // The element rules with content
 
-using BeginRoutine = void (*)(ElementEntry*);
-using EndRoutine = void (*)();
+using BeginRoutine = void (CodeGen::*)(ElementEntry*);
+// A begin routine of the frame, which takes no attribute list.
+using PlainBeginRoutine = void (CodeGen::*)();
+using EndRoutine = void (CodeGen::*)();
 // An end routine that is told whether white space followed the end tag.
-using SpacedEndRoutine = void (*)(bool spaceBehind);
-using CharRoutine = void (*)();
+using SpacedEndRoutine = void (CodeGen::*)(bool spaceBehind);
+using CharRoutine = void (Parser::*)();
 using SymbolTest = bool (*)(int);
-
-// Whether a rule's report names the line of the skipped symbol or that of the next one.
-enum class Moment : unsigned char {
-    BeforeAdvance,  // reported while the skipped symbol is current
-    AfterAdvance,   // reported once the following symbol has been read
-};
+using Moment = Parser::Moment;
+using RuleMessages = Parser::RuleMessages;
 
 // How a rule consumes its end tag.
 enum class EndStep : unsigned char {
@@ -128,33 +97,36 @@ enum RuleId : unsigned char {
     R_COUNT
 };
 
-struct ElementRule {
+}  // namespace
+
+struct Parser::ElementRule {
     RuleId id;
-    int start;                  // the start tag that leads to the rule
-    int end;                    // the rule's own end tag
-    int otherEnd;               // a second end tag that ends it the same way, or kNoSymbol
+    int start;                      // the start tag that leads to the rule
+    int end;                        // the rule's own end tag
+    int otherEnd;                   // a second end tag that ends it the same way, or kNoSymbol
     EndStep endStep;
-    SymbolTest accepts;         // content, handed to a sub-rule
-    SymbolTest closes;          // implicit ends, left for the caller
-    CharRoutine pcdataRoutine;  // where character data goes
-    CharRoutine entityRoutine;  // where entities go
+    SymbolTest accepts;             // content, handed to a sub-rule
+    SymbolTest closes;              // implicit ends, left for the caller
+    CharRoutine pcdataRoutine;      // where character data goes
+    CharRoutine entityRoutine;      // where entities go
     BeginRoutine begin;
+    PlainBeginRoutine beginPlain;   // instead of begin, where set
     EndRoutine finish;
     SpacedEndRoutine finishSpaced;  // instead of finish, where set
-    std::string_view fatal;     // at the end of the input
-    std::string_view warning;   // for a tag the scanner does not know
-    std::string_view error;     // for every other symbol
-    Moment warningMoment;
-    Moment errorMoment;
+    RuleMessages messages;          // the fatal text at the end of the input, the warning, the error
 };
+
+namespace {
+
+using ElementRule = Parser::ElementRule;
 
 // A rule of running text, its reports made after the advance.
 constexpr ElementRule rule(RuleId id, int start, int end, SymbolTest accepts, SymbolTest closes,
                            BeginRoutine begin, EndRoutine finish, std::string_view fatal,
                            std::string_view warning, std::string_view error) {
     return ElementRule{id, start, end, kNoSymbol, EndStep::Advance, accepts, closes,
-                       pcdata, entity, begin, finish, nullptr, fatal, warning, error,
-                       Moment::AfterAdvance, Moment::AfterAdvance};
+                       &Parser::pcdata, &Parser::entity, begin, nullptr, finish, nullptr,
+                       RuleMessages{fatal, warning, error, Moment::AfterAdvance, Moment::AfterAdvance}};
 }
 
 // A rule of running text whose end writes what stands for the white space
@@ -170,12 +142,13 @@ constexpr ElementRule spacedRule(RuleId id, int start, int end, SymbolTest accep
 // The title collects its text for the title footnotes; its warning is
 // reported after the advance, its error before.
 constexpr ElementRule titleRule() {
-    ElementRule r = rule(R_TITLE, SYM_TITLE, SYM_END_TITLE, characterData, nothing, beginTitle,
-                         cgEndTitle, "unterminated title", "unknown element symbol in <title>",
+    ElementRule r = rule(R_TITLE, SYM_TITLE, SYM_END_TITLE, characterData, nothing, nullptr,
+                         &CodeGen::cgEndTitle, "unterminated title", "unknown element symbol in <title>",
                          "element in <title> not allowed");
-    r.pcdataRoutine = pcdata_in_title;
-    r.entityRoutine = entity_in_title;
-    r.errorMoment = Moment::BeforeAdvance;
+    r.beginPlain = &CodeGen::cgBeginTitle;
+    r.pcdataRoutine = &Parser::pcdata_in_title;
+    r.entityRoutine = &Parser::entity_in_title;
+    r.messages.errorMoment = Moment::BeforeAdvance;
     return r;
 }
 
@@ -183,85 +156,86 @@ constexpr ElementRule titleRule() {
 // is taken over without reading on, so whatever follows it is never scanned.
 // Both its reports name the line of the skipped symbol.
 constexpr ElementRule bodyRule() {
-    ElementRule r = rule(R_BODY, SYM_BODY, SYM_END_BODY, bodyContent, endOfInput, beginBody,
-                         cgEndBody, "", "unknown element symbol in <body>",
+    ElementRule r = rule(R_BODY, SYM_BODY, SYM_END_BODY, bodyContent, endOfInput, nullptr,
+                         &CodeGen::cgEndBody, "", "unknown element symbol in <body>",
                          "element in <body> not allowed");
+    r.beginPlain = &CodeGen::cgBeginBody;
     r.otherEnd = SYM_END_HTML;
     r.endStep = EndStep::TakeOver;
-    r.warningMoment = Moment::BeforeAdvance;
-    r.errorMoment = Moment::BeforeAdvance;
+    r.messages.warningMoment = Moment::BeforeAdvance;
+    r.messages.errorMoment = Moment::BeforeAdvance;
     return r;
 }
 
 // Preformatted text hands its own character data to the preformatted routines.
 constexpr ElementRule preRule() {
-    ElementRule r = rule(R_PRE, SYM_PRE, SYM_END_PRE, preContent, nothing, cgBeginPre, cgEndPre,
-                         "unterminated PRE", "unknown element symbol in <PRE>",
+    ElementRule r = rule(R_PRE, SYM_PRE, SYM_END_PRE, preContent, nothing, &CodeGen::cgBeginPre,
+                         &CodeGen::cgEndPre, "unterminated PRE", "unknown element symbol in <PRE>",
                          "element in <PRE> not allowed");
-    r.pcdataRoutine = pcdata_in_pre;
-    r.entityRoutine = entity_in_pre;
+    r.pcdataRoutine = &Parser::pcdata_in_pre;
+    r.entityRoutine = &Parser::entity_in_pre;
     return r;
 }
 
 constexpr ElementRule kRules[] = {
     titleRule(),
     bodyRule(),
-    rule(R_UL, SYM_UL, SYM_END_UL, listContent, nothing, cgBeginUl, cgEndUl,
+    rule(R_UL, SYM_UL, SYM_END_UL, listContent, nothing, &CodeGen::cgBeginUl, &CodeGen::cgEndUl,
          "unterminated UL", "unknown element symbol in <UL>", "element in <UL> not allowed"),
-    rule(R_OL, SYM_OL, SYM_END_OL, listContent, nothing, cgBeginOl, cgEndOl,
+    rule(R_OL, SYM_OL, SYM_END_OL, listContent, nothing, &CodeGen::cgBeginOl, &CodeGen::cgEndOl,
          "unterminated OL", "unknown element symbol in <OL>", "element in <OL> not allowed"),
-    rule(R_LI, SYM_LI, SYM_END_LI, runningText, itemClosers, cgBeginLi, cgEndLi,
+    rule(R_LI, SYM_LI, SYM_END_LI, runningText, itemClosers, &CodeGen::cgBeginLi, &CodeGen::cgEndLi,
          "unterminated li", "unknown element symbol in <LI>", "element in <LI> not allowed"),
-    rule(R_DL, SYM_DL, SYM_END_DL, definitionContent, nothing, cgBeginDl, cgEndDl,
+    rule(R_DL, SYM_DL, SYM_END_DL, definitionContent, nothing, &CodeGen::cgBeginDl, &CodeGen::cgEndDl,
          "unterminated DL", "unknown element symbol in <DL>", "element in <DL> not allowed"),
-    rule(R_DT, SYM_DT, SYM_END_DT, runningText, definitionClosers, cgBeginDt, cgEndDt,
+    rule(R_DT, SYM_DT, SYM_END_DT, runningText, definitionClosers, &CodeGen::cgBeginDt, &CodeGen::cgEndDt,
          "unterminated DT", "unknown element symbol in <DT>", "element in <DT> not allowed"),
-    rule(R_DD, SYM_DD, SYM_END_DD, runningText, definitionClosers, cgBeginDd, cgEndDd,
+    rule(R_DD, SYM_DD, SYM_END_DD, runningText, definitionClosers, &CodeGen::cgBeginDd, &CodeGen::cgEndDd,
          "unterminated DD", "unknown element symbol in <DD>", "element in <DD> not allowed"),
     rule(R_BLOCKQUOTE, SYM_BLOCKQUOTE, SYM_END_BLOCKQUOTE, bodyContent, nothing,
-         cgBeginBlockquote, cgEndBlockquote, "unterminated BLOCKQUOTE",
+         &CodeGen::cgBeginBlockquote, &CodeGen::cgEndBlockquote, "unterminated BLOCKQUOTE",
          "unknown element symbol in <BLOCKQUOTE>", "element in <BLOCKQUOTE> not allowed"),
     preRule(),
-    rule(R_ADDRESS, SYM_ADDRESS, SYM_END_ADDRESS, addressContent, nothing, cgBeginAddress,
-         cgEndAddress, "unterminated ADDRESS", "unknown element symbol in <ADDRESS>",
+    rule(R_ADDRESS, SYM_ADDRESS, SYM_END_ADDRESS, addressContent, nothing, &CodeGen::cgBeginAddress,
+         &CodeGen::cgEndAddress, "unterminated ADDRESS", "unknown element symbol in <ADDRESS>",
          "element in <ADDRESS> not allowed"),
     // Headings: closed only by their own end tag.
-    rule(R_H1, SYM_H1, SYM_END_H1, runningText, nothing, cgBeginH1, cgEndH1,
+    rule(R_H1, SYM_H1, SYM_END_H1, runningText, nothing, &CodeGen::cgBeginH1, &CodeGen::cgEndH1,
          "unterminated H1", "unknown element symbol in <h1>", "element in <h1> not allowed"),
-    rule(R_H2, SYM_H2, SYM_END_H2, runningText, nothing, cgBeginH2, cgEndH2,
+    rule(R_H2, SYM_H2, SYM_END_H2, runningText, nothing, &CodeGen::cgBeginH2, &CodeGen::cgEndH2,
          "unterminated H2", "unknown element symbol in <h2>", "element in <h2> not allowed"),
-    rule(R_H3, SYM_H3, SYM_END_H3, runningText, nothing, cgBeginH3, cgEndH3,
+    rule(R_H3, SYM_H3, SYM_END_H3, runningText, nothing, &CodeGen::cgBeginH3, &CodeGen::cgEndH3,
          "unterminated H3", "unknown element symbol in <h3>", "element in <h3> not allowed"),
-    rule(R_H4, SYM_H4, SYM_END_H4, runningText, nothing, cgBeginH4, cgEndH4,
+    rule(R_H4, SYM_H4, SYM_END_H4, runningText, nothing, &CodeGen::cgBeginH4, &CodeGen::cgEndH4,
          "unterminated H4", "unknown element symbol in <h4>", "element in <h4> not allowed"),
-    rule(R_H5, SYM_H5, SYM_END_H5, runningText, nothing, cgBeginH5, cgEndH5,
+    rule(R_H5, SYM_H5, SYM_END_H5, runningText, nothing, &CodeGen::cgBeginH5, &CodeGen::cgEndH5,
          "unterminated H5", "unknown element symbol in <h5>", "element in <h5> not allowed"),
-    rule(R_H6, SYM_H6, SYM_END_H6, runningText, nothing, cgBeginH6, cgEndH6,
+    rule(R_H6, SYM_H6, SYM_END_H6, runningText, nothing, &CodeGen::cgBeginH6, &CodeGen::cgEndH6,
          "unterminated H6", "unknown element symbol in <h6>", "element in <h6> not allowed"),
     // A paragraph ends at anything that is not running text and never reports.
-    rule(R_P, SYM_P, SYM_END_P, runningText, notRunningText, cgBeginP, cgEndP, "", "", ""),
+    rule(R_P, SYM_P, SYM_END_P, runningText, notRunningText, &CodeGen::cgBeginP, &CodeGen::cgEndP, "", "", ""),
     // Character formatting: closed only by the own end tag.
-    rule(R_EM, SYM_EM, SYM_END_EM, runningText, nothing, cgBeginEm, cgEndEm,
+    rule(R_EM, SYM_EM, SYM_END_EM, runningText, nothing, &CodeGen::cgBeginEm, &CodeGen::cgEndEm,
          "unterminated EM", "unknown element symbol in <em>", "element in <em> not allowed"),
-    rule(R_STRONG, SYM_STRONG, SYM_END_STRONG, runningText, nothing, cgBeginStrong, cgEndStrong,
-         "unterminated STRONG", "unknown element symbol in <strong>",
+    rule(R_STRONG, SYM_STRONG, SYM_END_STRONG, runningText, nothing, &CodeGen::cgBeginStrong,
+         &CodeGen::cgEndStrong, "unterminated STRONG", "unknown element symbol in <strong>",
          "element in <strong> not allowed"),
-    rule(R_CITE, SYM_CITE, SYM_END_CITE, runningText, nothing, cgBeginCite, cgEndCite,
+    rule(R_CITE, SYM_CITE, SYM_END_CITE, runningText, nothing, &CodeGen::cgBeginCite, &CodeGen::cgEndCite,
          "unterminated CITE", "unknown element symbol in <cite>", "element in <cite> not allowed"),
-    rule(R_CODE, SYM_CODE, SYM_END_CODE, runningText, nothing, cgBeginCode, cgEndCode,
+    rule(R_CODE, SYM_CODE, SYM_END_CODE, runningText, nothing, &CodeGen::cgBeginCode, &CodeGen::cgEndCode,
          "unterminated CODE", "unknown element symbol in <CODE>", "element in <CODE> not allowed"),
-    rule(R_VAR, SYM_VAR, SYM_END_VAR, runningText, nothing, cgBeginVar, cgEndVar,
+    rule(R_VAR, SYM_VAR, SYM_END_VAR, runningText, nothing, &CodeGen::cgBeginVar, &CodeGen::cgEndVar,
          "unterminated VAR", "unknown element symbol in <VAR>", "element in <VAR> not allowed"),
-    rule(R_TT, SYM_TT, SYM_END_TT, runningText, nothing, cgBeginTt, cgEndTt,
+    rule(R_TT, SYM_TT, SYM_END_TT, runningText, nothing, &CodeGen::cgBeginTt, &CodeGen::cgEndTt,
          "unterminated TT", "unknown element symbol in <tt>", "element in <tt> not allowed"),
-    rule(R_B, SYM_B, SYM_END_B, runningText, nothing, cgBeginB, cgEndB,
+    rule(R_B, SYM_B, SYM_END_B, runningText, nothing, &CodeGen::cgBeginB, &CodeGen::cgEndB,
          "unterminated B", "unknown element symbol in <b>", "element in <b> not allowed"),
-    rule(R_I, SYM_I, SYM_END_I, runningText, nothing, cgBeginI, cgEndI,
+    rule(R_I, SYM_I, SYM_END_I, runningText, nothing, &CodeGen::cgBeginI, &CodeGen::cgEndI,
          "unterminated I", "unknown element symbol in <i>", "element in <i> not allowed"),
     // Coloured text admits character data only, no markup at all.
-    spacedRule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, cgBeginEmc, cgEndEmc,
+    spacedRule(R_EMC, SYM_EMC, SYM_END_EMC, characterData, &CodeGen::cgBeginEmc, &CodeGen::cgEndEmc,
                "unterminated EMC", "unknown element symbol in <emc>", "element in <emc> not allowed"),
-    spacedRule(R_A, SYM_A, SYM_END_A, anchorContent, cgBeginA, cgEndA,
+    spacedRule(R_A, SYM_A, SYM_END_A, anchorContent, &CodeGen::cgBeginA, &CodeGen::cgEndA,
                "unterminated A", "unknown element symbol in <A>", "element in <A> not allowed"),
 };
 
@@ -292,32 +266,125 @@ constexpr bool contentModelsSound() {
             if ((s == r.end || s == r.otherEnd) && r.accepts(s)) return false;
         }
     for (const ElementRule& r : kRules)
-        if (r.fatal.empty() && !r.closes(SYM_EOF)) return false;  // no text for the end of input
+        if (r.messages.fatal.empty() && !r.closes(SYM_EOF)) return false;  // no text for the end of input
     return true;
 }
 static_assert(contentModelsSound(), "content models, implicit ends and end tags are consistent");
-
-void member(const ElementRule& r);
-
-// Reports a rejected symbol with the rule's warning or error.
-void report(const ElementRule& r, bool unknown) {
-    if (unknown)
-        warning(r.warning);
-    else
-        error(r.error);
-}
 
 // The deepest nesting of elements the parser follows. Every open element
 // holds a few frames of the process stack; a document nested deeper than
 // any real one ends the run with a report instead of overflowing the stack.
 constexpr int kNestingMax = 1000;
-int nesting = 0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The empty elements: no content, an optional end tag
+
+struct Parser::EmptyRule {
+    int start;
+    int end;  // consumed when it follows directly
+    BeginRoutine begin;
+    EndRoutine finish;
+};
+
+namespace {
+
+enum EmptyId : unsigned char { E_BR, E_IMG, E_HR, E_COUNT };
+
+constexpr Parser::EmptyRule kEmptyRules[] = {
+    {SYM_BR, SYM_END_BR, &CodeGen::cgBeginBr, &CodeGen::cgEndBr},      // E_BR
+    {SYM_IMG, SYM_END_IMG, &CodeGen::cgBeginImg, &CodeGen::cgEndImg},  // E_IMG
+    {SYM_HR, SYM_END_HR, &CodeGen::cgBeginHr, &CodeGen::cgEndHr},      // E_HR
+};
+static_assert(sizeof kEmptyRules / sizeof kEmptyRules[0] == E_COUNT, "one row per empty element");
+
+}  // namespace
+
+// What head tells html: the title is parsed, or the symbol was skipped and
+// parsing resumes at the latest recovery point.
+enum class Parser::HeadResult : unsigned char { Done, JumpBack };
+
+// The places where parsing resumes when the head rejects a symbol. Each
+// recording replaces the previous one.
+enum class Parser::RecoveryPoint : unsigned char {
+    AfterFirstSymbol,  // in beginParser: a <html> now current is still taken
+    AfterHtml,         // in beginParser: html runs again
+    AfterHead,         // in html: head decides on the next symbol
+    AfterBody,         // in html: never resumed, the head is over
+};
+
+bool isTextSymbol(int sym) { return textSymbol(sym); }
+bool isHeadingSymbol(int sym) { return headingSymbol(sym); }
+bool isBlockSymbol(int sym) { return blockSymbol(sym); }
+
+Parser::Parser(Scanner& scanner, CodeGen& codegen, TextBuffers& buffers, Diagnostics& diag, const Sizes& sizes,
+               const DocumentNames& names)
+    : scanner_(scanner),
+      cg_(codegen),
+      buffers_(buffers),
+      diag_(diag),
+      sizes_(sizes),
+      names_(names),
+      label(RecoveryPoint::AfterFirstSymbol) {}
+
+Parser::~Parser() {
+    freeElementList(para_ptr);
+    freeElementList(elementDaten.list);
+}
+
+// ---------------------------------------------------------------------------
+// The character routines
+
+void Parser::pcdata() { cg_.cgPcdata(ftext); }
+void Parser::entity() { cg_.cgEntity(fentity); }
+void Parser::pcdata_in_pre() { cg_.cgPcdata_in_pre(ftext); }
+void Parser::entity_in_pre() { cg_.cgEntity_in_pre(fentity); }
+void Parser::pcdata_in_title() { cg_.cgPcdata_in_title(ftext); }
+void Parser::entity_in_title() { cg_.cgEntity_in_title(fentity); }
+
+// ---------------------------------------------------------------------------
+// The advance step and the report of a rejected symbol
+
+void Parser::copyPara() {
+    freeElementList(para_ptr);
+    para_ptr = elementDaten.list;
+    elementDaten.list = nullptr;
+}
+
+void Parser::advance() {
+    copyPara();
+    symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
+}
+
+// Skips the symbol, which the rule does not accept, so that the text around
+// it goes on being parsed in the rule: the end of the input ends the run;
+// an unknown tag is reported with the rule's warning, any other symbol with
+// its error, each while the skipped symbol is current or once the one
+// behind it is, as the rule says.
+void Parser::reject(const RuleMessages& m) {
+    if (symbol == SYM_EOF) diag_.fatalError(m.fatal);
+    const bool unknown = symbol == SYM_UNKNOWN;
+    auto report = [&] {
+        if (unknown)
+            diag_.warning(m.warning);
+        else
+            diag_.error(m.error);
+    };
+    const Moment when = unknown ? m.warningMoment : m.errorMoment;
+    if (when == Moment::BeforeAdvance) report();
+    advance();
+    if (when == Moment::AfterAdvance) report();
+}
 
 // Runs an element rule from its row. The caller has consumed the start tag,
 // so para_ptr holds its attributes and the symbol behind it is current.
-void runRule(const ElementRule& r) {
-    if (++nesting > kNestingMax) fatalError("elements nested too deep");
-    r.begin(para_ptr);
+void Parser::runRule(const ElementRule& r) {
+    if (++nesting > kNestingMax) diag_.fatalError("elements nested too deep");
+    if (r.beginPlain != nullptr)
+        (cg_.*r.beginPlain)();
+    else
+        (cg_.*r.begin)(para_ptr);
     bool spaceBehind = false;  // behind the end tag; an implicit end has none
     for (;;) {
         if (symbol == r.end || symbol == r.otherEnd) {
@@ -333,129 +400,100 @@ void runRule(const ElementRule& r) {
             member(r);
             continue;
         }
-        if (symbol == SYM_EOF) fatalError(r.fatal);
-        // Skip the symbol; the text around it goes on being parsed here.
-        const bool unknown = symbol == SYM_UNKNOWN;
-        const Moment when = unknown ? r.warningMoment : r.errorMoment;
-        if (when == Moment::BeforeAdvance) report(r, unknown);
-        advance();
-        if (when == Moment::AfterAdvance) report(r, unknown);
+        reject(r.messages);
     }
     if (r.finishSpaced != nullptr)
-        r.finishSpaced(spaceBehind);
+        (cg_.*r.finishSpaced)(spaceBehind);
     else
-        r.finish();
+        (cg_.*r.finish)();
     --nesting;
 }
 
-// ---------------------------------------------------------------------------
-// The empty elements: no content, an optional end tag
-
-struct EmptyRule {
-    int start;
-    int end;  // consumed when it follows directly
-    BeginRoutine begin;
-    EndRoutine finish;
-};
-
-enum EmptyId : unsigned char { E_BR, E_IMG, E_HR, E_COUNT };
-
-constexpr EmptyRule kEmptyRules[] = {
-    {SYM_BR, SYM_END_BR, cgBeginBr, cgEndBr},      // E_BR
-    {SYM_IMG, SYM_END_IMG, cgBeginImg, cgEndImg},  // E_IMG
-    {SYM_HR, SYM_END_HR, cgBeginHr, cgEndHr},      // E_HR
-};
-static_assert(sizeof kEmptyRules / sizeof kEmptyRules[0] == E_COUNT, "one row per empty element");
-
 // The begin routine runs with the symbol behind the start tag already current.
-void runEmpty(const EmptyRule& r) {
-    r.begin(para_ptr);
+void Parser::runEmpty(const EmptyRule& r) {
+    (cg_.*r.begin)(para_ptr);
     if (symbol == r.end) advance();
-    r.finish();
+    (cg_.*r.finish)();
 }
 
 // ---------------------------------------------------------------------------
 // The named rules
 
 // br -> <br> [ </br> ]
-void br() { runEmpty(kEmptyRules[E_BR]); }
+void Parser::br() { runEmpty(kEmptyRules[E_BR]); }
 // img -> <img> [ </img> ]
-void img() { runEmpty(kEmptyRules[E_IMG]); }
+void Parser::img() { runEmpty(kEmptyRules[E_IMG]); }
 // hr -> <hr> [ </hr> ]
-void hr() { runEmpty(kEmptyRules[E_HR]); }
+void Parser::hr() { runEmpty(kEmptyRules[E_HR]); }
 
 // title -> <title> { pcdata | entity } </title>
-void title() { runRule(kRules[R_TITLE]); }
+void Parser::title() { runRule(kRules[R_TITLE]); }
 // body -> [ <body> ] { heading | text | block | hr | address } [ </body> | </html> ]
-void body() { runRule(kRules[R_BODY]); }
+void Parser::body() { runRule(kRules[R_BODY]); }
 // ul -> <ul> { li | ul | ol | block | text } </ul>
-void ul() { runRule(kRules[R_UL]); }
+void Parser::ul() { runRule(kRules[R_UL]); }
 // ol -> <ol> { li | ul | ol | block | text } </ol>
-void ol() { runRule(kRules[R_OL]); }
+void Parser::ol() { runRule(kRules[R_OL]); }
 // li -> <li> { text } [ </li> ]
-void li() { runRule(kRules[R_LI]); }
+void Parser::li() { runRule(kRules[R_LI]); }
 // dl -> <dl> { dt | dd | block } </dl>
-void dl() { runRule(kRules[R_DL]); }
+void Parser::dl() { runRule(kRules[R_DL]); }
 // dt -> <dt> { text } [ </dt> ]
-void dt() { runRule(kRules[R_DT]); }
+void Parser::dt() { runRule(kRules[R_DT]); }
 // dd -> <dd> { text } [ </dd> ]
-void dd() { runRule(kRules[R_DD]); }
+void Parser::dd() { runRule(kRules[R_DD]); }
 // blockquote -> <blockquote> { heading | text | block | hr | address } </blockquote>
-void blockquote() { runRule(kRules[R_BLOCKQUOTE]); }
+void Parser::blockquote() { runRule(kRules[R_BLOCKQUOTE]); }
 // pre -> <pre> { pcdata | entity | hr | br | a | block } </pre>
-void pre() { runRule(kRules[R_PRE]); }
+void Parser::pre() { runRule(kRules[R_PRE]); }
 // address -> <address> { text | p } </address>
-void address() { runRule(kRules[R_ADDRESS]); }
+void Parser::address() { runRule(kRules[R_ADDRESS]); }
 // h1 -> <h1> { text } </h1>
-void h1() { runRule(kRules[R_H1]); }
+void Parser::h1() { runRule(kRules[R_H1]); }
 // h2 -> <h2> { text } </h2>
-void h2() { runRule(kRules[R_H2]); }
+void Parser::h2() { runRule(kRules[R_H2]); }
 // h3 -> <h3> { text } </h3>
-void h3() { runRule(kRules[R_H3]); }
+void Parser::h3() { runRule(kRules[R_H3]); }
 // h4 -> <h4> { text } </h4>
-void h4() { runRule(kRules[R_H4]); }
+void Parser::h4() { runRule(kRules[R_H4]); }
 // h5 -> <h5> { text } </h5>
-void h5() { runRule(kRules[R_H5]); }
+void Parser::h5() { runRule(kRules[R_H5]); }
 // h6 -> <h6> { text } </h6>
-void h6() { runRule(kRules[R_H6]); }
+void Parser::h6() { runRule(kRules[R_H6]); }
 // p -> <p> { text } [ </p> ]
-void p() { runRule(kRules[R_P]); }
+void Parser::p() { runRule(kRules[R_P]); }
 // em -> <em> { text } </em>
-void em() { runRule(kRules[R_EM]); }
+void Parser::em() { runRule(kRules[R_EM]); }
 // strong -> <strong> { text } </strong>
-void strong() { runRule(kRules[R_STRONG]); }
+void Parser::strong() { runRule(kRules[R_STRONG]); }
 // cite -> <cite> { text } </cite>
-void cite() { runRule(kRules[R_CITE]); }
+void Parser::cite() { runRule(kRules[R_CITE]); }
 // code -> <code> { text } </code>
-void code() { runRule(kRules[R_CODE]); }
+void Parser::code() { runRule(kRules[R_CODE]); }
 // var -> <var> { text } </var>
-void var() { runRule(kRules[R_VAR]); }
+void Parser::var() { runRule(kRules[R_VAR]); }
 // tt -> <tt> { text } </tt>
-void tt() { runRule(kRules[R_TT]); }
+void Parser::tt() { runRule(kRules[R_TT]); }
 // b -> <b> { text } </b>
-void b() { runRule(kRules[R_B]); }
+void Parser::b() { runRule(kRules[R_B]); }
 // i -> <i> { text } </i>
-void i() { runRule(kRules[R_I]); }
+void Parser::i() { runRule(kRules[R_I]); }
 // emc -> <emc> { pcdata | entity } </emc>
-void emc() { runRule(kRules[R_EMC]); }
+void Parser::emc() { runRule(kRules[R_EMC]); }
 // a -> <a> { heading | text } </a>
-void a() { runRule(kRules[R_A]); }
-
-constexpr void (*kHeadingRules[])() = {h1, h2, h3, h4, h5, h6};
-static_assert(sizeof kHeadingRules / sizeof kHeadingRules[0] == SYM_H6 - SYM_H1 + 1,
-              "one rule per heading level");
+void Parser::a() { runRule(kRules[R_A]); }
 
 // list -> ul | ol
-void list() {
+void Parser::list() {
     switch (symbol) {
     case SYM_UL: advance(); ul(); break;
     case SYM_OL: advance(); ol(); break;
-    default: fatalError("parser-bug in funktion list()");
+    default: diag_.fatalError("parser-bug in funktion list()");
     }
 }
 
 // block -> p | list | dl | pre | blockquote | table
-void block() {
+void Parser::block() {
     switch (symbol) {
     case SYM_P: advance(); p(); break;
     case SYM_UL:
@@ -464,12 +502,12 @@ void block() {
     case SYM_PRE: advance(); pre(); break;
     case SYM_BLOCKQUOTE: advance(); blockquote(); break;
     case SYM_TABLE: advance(); table(); break;
-    default: fatalError("parser-bug in funktion block()");
+    default: diag_.fatalError("parser-bug in funktion block()");
     }
 }
 
 // phrase -> em | emc | strong | cite | code | var
-void phrase() {
+void Parser::phrase() {
     switch (symbol) {
     case SYM_EM: advance(); em(); break;
     case SYM_EMC: advance(); emc(); break;
@@ -477,17 +515,17 @@ void phrase() {
     case SYM_CITE: advance(); cite(); break;
     case SYM_CODE: advance(); code(); break;
     case SYM_VAR: advance(); var(); break;
-    default: fatalError("parser-bug in funktion phrase()");
+    default: diag_.fatalError("parser-bug in funktion phrase()");
     }
 }
 
 // font -> tt | b | i
-void font() {
+void Parser::font() {
     switch (symbol) {
     case SYM_TT: advance(); tt(); break;
     case SYM_B: advance(); b(); break;
     case SYM_I: advance(); i(); break;
-    default: fatalError("parser-bug in funktion font()");
+    default: diag_.fatalError("parser-bug in funktion font()");
     }
 }
 
@@ -495,12 +533,12 @@ void font() {
 // rule's content model admits. Character data and entities go to the rule's
 // own character routines; every other symbol has the same sub-rule wherever
 // it is admitted.
-void member(const ElementRule& r) {
+inline void Parser::member(const ElementRule& r) {
     if (symbol == SYM_PCDATA) {
-        r.pcdataRoutine();
+        (this->*r.pcdataRoutine)();
         advance();
     } else if (symbol == SYM_ENTITY) {
-        r.entityRoutine();
+        (this->*r.entityRoutine)();
         advance();
     } else if (textSymbol(symbol)) {
         text();
@@ -515,114 +553,13 @@ void member(const ElementRule& r) {
         case SYM_LI: advance(); li(); break;
         case SYM_DT: advance(); dt(); break;
         case SYM_DD: advance(); dd(); break;
-        default: fatalError("parser-bug in funktion member()");
+        default: diag_.fatalError("parser-bug in funktion member()");
         }
     }
 }
 
-// ---------------------------------------------------------------------------
-// The document frame and the head's recovery
-
-// Each is cleared once its routine has run, so that re-entering html and
-// head after a recovery calls none of them twice.
-char beginHtmlFlag = 1;
-char endHtmlFlag = 1;
-char beginHeadFlag = 1;
-char endHeadFlag = 1;
-
-// The places where parsing resumes when the head rejects a symbol. Each
-// recording replaces the previous one.
-enum class RecoveryPoint : unsigned char {
-    AfterFirstSymbol,  // in beginParser: a <html> now current is still taken
-    AfterHtml,         // in beginParser: html runs again
-    AfterHead,         // in html: head decides on the next symbol
-    AfterBody,         // in html: never resumed, the head is over
-};
-RecoveryPoint label = RecoveryPoint::AfterFirstSymbol;
-
-// What head tells html: the title is parsed, or the symbol was skipped and
-// parsing resumes at the latest recovery point.
-enum class HeadResult : unsigned char { Done, JumpBack };
-
-// head -> title [ </head> ]   (every symbol before <title> is skipped)
-HeadResult head() {
-    if (beginHeadFlag) {
-        cgBeginHead();
-        beginHeadFlag = 0;
-    }
-    switch (symbol) {
-    case SYM_TITLE:
-        advance();
-        title();
-        break;
-    case SYM_PCDATA:
-        // The text stays in ftext and joins the next character data handed on.
-        advance();
-        return HeadResult::JumpBack;
-    case SYM_EOF:
-        fatalError("missing title");
-    case SYM_UNKNOWN:
-        advance();
-        warning("unknown element symbol in <head>");
-        return HeadResult::JumpBack;
-    default:
-        error("element in <head> not allowed");
-        advance();
-        return HeadResult::JumpBack;
-    }
-    if (symbol == SYM_END_HEAD) advance();
-    if (endHeadFlag) {
-        cgEndHead();
-        endHeadFlag = 0;
-    }
-    return HeadResult::Done;
-}
-
-// html -> [ <head> ] head [ <body> ] body
-// Done once the body is parsed; JumpBack when the head resumes at a point
-// in beginParser, which abandons this call.
-HeadResult html() {
-    if (beginHtmlFlag) {
-        cgBeginHtml();
-        beginHtmlFlag = 0;
-    }
-    if (symbol == SYM_HEAD) {
-        advance();
-        label = RecoveryPoint::AfterHead;
-    }
-    while (head() == HeadResult::JumpBack)
-        if (label != RecoveryPoint::AfterHead) return HeadResult::JumpBack;
-    if (symbol == SYM_BODY) {
-        advance();
-        label = RecoveryPoint::AfterBody;
-    }
-    body();
-    if (endHtmlFlag) {
-        cgEndHtml();
-        endHtmlFlag = 0;
-    }
-    return HeadResult::Done;
-}
-
-}  // namespace
-
-bool isTextSymbol(int sym) { return textSymbol(sym); }
-bool isHeadingSymbol(int sym) { return headingSymbol(sym); }
-bool isBlockSymbol(int sym) { return blockSymbol(sym); }
-
-void copyPara() {
-    freeElementList(para_ptr);
-    para_ptr = elementDaten.list;
-    elementDaten.list = nullptr;
-}
-
-void advance() {
-    copyPara();
-    symbol = nextSym(ftext, fentity, &elementDaten);
-}
-
 // text -> pcdata | entity | br | a | img | phrase | font
-void text() {
+void Parser::text() {
     switch (symbol) {
     case SYM_PCDATA: pcdata(); advance(); break;
     case SYM_ENTITY: entity(); advance(); break;
@@ -638,27 +575,94 @@ void text() {
     case SYM_TT:
     case SYM_B:
     case SYM_I: font(); break;
-    default: fatalError("parser-bug in funktion text()");
+    default: diag_.fatalError("parser-bug in funktion text()");
     }
 }
 
 // heading -> h1 | h2 | h3 | h4 | h5 | h6
-void heading() {
-    if (!headingSymbol(symbol)) fatalError("parser-bug in funktion heading()");
+void Parser::heading() {
+    static constexpr void (Parser::*kHeadingRules[])() = {&Parser::h1, &Parser::h2, &Parser::h3,
+                                                          &Parser::h4, &Parser::h5, &Parser::h6};
+    static_assert(sizeof kHeadingRules / sizeof kHeadingRules[0] == SYM_H6 - SYM_H1 + 1,
+                  "one rule per heading level");
+    if (!headingSymbol(symbol)) diag_.fatalError("parser-bug in funktion heading()");
     const int level = symbol - SYM_H1;
     advance();
-    kHeadingRules[level]();
+    (this->*kHeadingRules[level])();
+}
+
+// ---------------------------------------------------------------------------
+// The document frame and the head's recovery
+
+// head -> title [ </head> ]   (every symbol before <title> is skipped)
+Parser::HeadResult Parser::head() {
+    if (beginHeadFlag) {
+        cg_.cgBeginHead();
+        beginHeadFlag = 0;
+    }
+    switch (symbol) {
+    case SYM_TITLE:
+        advance();
+        title();
+        break;
+    case SYM_PCDATA:
+        // The text stays in ftext and joins the next character data handed on.
+        advance();
+        return HeadResult::JumpBack;
+    case SYM_EOF:
+        diag_.fatalError("missing title");
+    case SYM_UNKNOWN:
+        advance();
+        diag_.warning("unknown element symbol in <head>");
+        return HeadResult::JumpBack;
+    default:
+        diag_.error("element in <head> not allowed");
+        advance();
+        return HeadResult::JumpBack;
+    }
+    if (symbol == SYM_END_HEAD) advance();
+    if (endHeadFlag) {
+        cg_.cgEndHead();
+        endHeadFlag = 0;
+    }
+    return HeadResult::Done;
+}
+
+// html -> [ <head> ] head [ <body> ] body
+// Done once the body is parsed; JumpBack when the head resumes at a point
+// in beginParser, which abandons this call.
+Parser::HeadResult Parser::html() {
+    if (beginHtmlFlag) {
+        cg_.cgBeginHtml();
+        beginHtmlFlag = 0;
+    }
+    if (symbol == SYM_HEAD) {
+        advance();
+        label = RecoveryPoint::AfterHead;
+    }
+    while (head() == HeadResult::JumpBack)
+        if (label != RecoveryPoint::AfterHead) return HeadResult::JumpBack;
+    if (symbol == SYM_BODY) {
+        advance();
+        label = RecoveryPoint::AfterBody;
+    }
+    body();
+    if (endHtmlFlag) {
+        cg_.cgEndHtml();
+        endHtmlFlag = 0;
+    }
+    return HeadResult::Done;
 }
 
 // document -> [ <html> ] html
 // Parsing resumes from the latest recovery point for as long as the head
 // skips symbols before the title.
-void beginParser() {
+void Parser::beginParser() {
     elementDaten.list = nullptr;
-    ftext = create();
-    if (ftext == -2) fatalError("out of memory");
-    if (ftext == -1) fatalError("no free handler");
-    symbol = nextSym(ftext, fentity, &elementDaten);
+    ftext = buffers_.create();
+    if (ftext == -2) diag_.fatalError("out of memory");
+    if (ftext == -1) diag_.fatalError("no free handler");
+    symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
     label = RecoveryPoint::AfterFirstSymbol;
     for (;;) {
         if (label == RecoveryPoint::AfterFirstSymbol && symbol == SYM_HTML) {

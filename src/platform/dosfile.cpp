@@ -29,44 +29,6 @@ constexpr std::string_view kLockSuffix = ".topicc-lock";
 // The most symbolic links followed from one name, as the host allows.
 constexpr int kMaxLinkHops = 40;
 
-std::vector<DosFile*>& openWriters() {
-    static std::vector<DosFile*> writers;
-    return writers;
-}
-
-std::vector<DosNameLock*>& heldLocks() {
-    static std::vector<DosNameLock*> locks;
-    return locks;
-}
-
-bool flushHandlerInstalled = false;
-
-// The lists are made before the exit handler is installed, so that they are
-// destroyed only after the handler has run.
-void installExitHandler() {
-    openWriters();
-    heldLocks();
-    if (!flushHandlerInstalled) {
-        std::atexit(dosFlushAll);
-        flushHandlerInstalled = true;
-    }
-}
-
-template <typename T>
-void forget(std::vector<T*>& list, T* item) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == item) {
-            list.erase(list.begin() + static_cast<long>(i));
-            return;
-        }
-    }
-}
-
-void rememberWriter(DosFile* f) {
-    installExitHandler();
-    openWriters().push_back(f);
-}
-
 int writeAll(int fd, const unsigned char* p, std::size_t n) {
     while (n > 0) {
         ssize_t k = ::write(fd, p, n);
@@ -140,7 +102,6 @@ DosFile* makeStream(int fd, bool writing) {
         delete f;
         return nullptr;
     }
-    if (writing) rememberWriter(f);
     return f;
 }
 
@@ -283,14 +244,25 @@ DosFile* dosReplace(std::string_view dosName) {
     return tempStream(fd, temp, host, true);
 }
 
+DosFile* dosOpenText(std::string_view text) {
+    auto* f = new DosFile;
+    f->cap = text.empty() ? 1 : text.size();
+    f->buf = static_cast<unsigned char*>(std::malloc(f->cap));
+    if (f->buf == nullptr) {
+        delete f;
+        return nullptr;
+    }
+    if (!text.empty()) std::memcpy(f->buf, text.data(), text.size());
+    f->end = text.size();
+    f->eof = true;  // there is nothing beyond the text to read
+    return f;
+}
+
 int dosClose(DosFile* f) {
     if (f == nullptr) return 1;
-    if (f->writing) {
-        flushWrites(f);
-        forget(openWriters(), f);
-    }
+    if (f->writing) flushWrites(f);
     int rc = f->failed ? 1 : 0;
-    if (::close(f->fd) != 0) rc = 1;
+    if (f->fd >= 0 && ::close(f->fd) != 0) rc = 1;
     if (!f->publishAs.empty()) {
         if (rc == 0) rc = publish(f);
         ::unlink(f->tempName.c_str());
@@ -298,6 +270,15 @@ int dosClose(DosFile* f) {
     std::free(f->buf);
     delete f;
     return rc;
+}
+
+void dosAbandon(DosFile* f) {
+    if (f == nullptr) return;
+    if (f->writing && f->tempName.empty()) flushWrites(f);
+    if (f->fd >= 0) ::close(f->fd);
+    if (!f->tempName.empty()) ::unlink(f->tempName.c_str());
+    std::free(f->buf);
+    delete f;
 }
 
 int dosGetcSlow(DosFile* f) {
@@ -470,14 +451,13 @@ int dosLockName(std::string_view dosName, DosNameLock* lock) {
     if (locked) removeStaleTemps(host);
     lock->fd = fd;
     lock->lockName = lockName;
-    installExitHandler();
-    heldLocks().push_back(lock);
     return 0;
 }
 
+DosNameLock::~DosNameLock() { dosUnlockName(this); }
+
 void dosUnlockName(DosNameLock* lock) {
     if (lock->fd < 0) return;
-    forget(heldLocks(), lock);
     ::unlink(lock->lockName.c_str());
     ::close(lock->fd);
     lock->fd = -1;
@@ -550,14 +530,18 @@ void dosGetTime(DosTime* t) {
     t->hundredths = static_cast<unsigned>(ts.tv_nsec / 10000000);
 }
 
-void dosFlushAll() {
-    for (DosFile* f : openWriters()) {
-        if (f->tempName.empty()) {
-            flushWrites(f);
-        } else {
-            ::unlink(f->tempName.c_str());
-        }
+namespace {
+class HostClock : public Clock {
+public:
+    DosTime now() override {
+        DosTime t;
+        dosGetTime(&t);
+        return t;
     }
-    std::vector<DosNameLock*> locks = heldLocks();
-    for (DosNameLock* lock : locks) dosUnlockName(lock);
+};
+}  // namespace
+
+Clock& hostClock() {
+    static HostClock clock;  // holds nothing: the host keeps the time
+    return clock;
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,12 +47,26 @@ enum class DosMode {
 DosFile* dosOpen(std::string_view dosName, DosMode mode);
 // Opens a host name as it stands (no DOS name translation); null on failure.
 DosFile* dosOpenHost(const std::string& hostName, DosMode mode);
+// A reading stream over a copy of the text, read as a file of these bytes
+// would be: text mode, positions and seeking alike.
+DosFile* dosOpenText(std::string_view text);
 // Flushes and closes; 0 on success, nonzero when a write or the close failed,
 // kDosNameTaken for a dosCreateNew stream whose name was taken meanwhile. A
 // dosCreateNew or dosReplace stream puts its file in place here, and only
 // when every write succeeded; otherwise its temporary file is removed.
 constexpr int kDosNameTaken = 2;
 int dosClose(DosFile* f);
+// Closes a stream whose work has been given up: what a plain file has been
+// given is written to it, while a dosCreateNew or dosReplace file is not put
+// in place (its temporary file is removed). Null is allowed.
+void dosAbandon(DosFile* f);
+
+// A stream owned by a scope: given up when the scope is left without
+// dosClose (then call release() and close it).
+struct DosFileCloser {
+    void operator()(DosFile* f) const { dosAbandon(f); }
+};
+using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
 
 int dosGetcSlow(DosFile* f);
 
@@ -154,6 +169,11 @@ bool dosSameTarget(std::string_view a, std::string_view b);
 // one file has one lock. Where the host has no locks, runs do not take
 // turns, but every change still appears whole.
 struct DosNameLock {
+    DosNameLock() = default;
+    DosNameLock(const DosNameLock&) = delete;
+    DosNameLock& operator=(const DosNameLock&) = delete;
+    ~DosNameLock();  // gives the lock up when it is still held
+
     int fd = -1;
     std::string lockName;
 };
@@ -184,9 +204,12 @@ struct DosTime {
 };
 void dosGetTime(DosTime* t);
 
-// Writes every stream still open for writing to its file, removes the
-// temporary files of dosCreateNew and dosReplace streams that were not put
-// in place and gives up every name lock; run at process exit so that a
-// fatal report leaves the output as far as it was written and the files
-// that appear whole as they were.
-void dosFlushAll();
+// The time of day as a run takes it for its summary; tests hand in a clock
+// of their own.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DosTime now() = 0;
+};
+// The host's clock (dosGetTime).
+Clock& hostClock();

@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "common/utils.hpp"
-#include "driver/error.hpp"
-
 namespace {
 
 struct TagEntry {
@@ -116,9 +113,9 @@ std::string_view symbolName(int symbol) {
     return {};
 }
 
-void attribut2element(ElementData* record, std::string_view name, std::string_view value) {
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag) {
     auto* node = new (std::nothrow) ElementEntry;
-    if (node == nullptr) fatalError("Out of Memory");
+    if (node == nullptr) diag.fatalError("Out of Memory");
     node->name.assignCut(name);
     node->value.assignCut(value);
     if (record->list == nullptr) {
@@ -142,10 +139,10 @@ void freeElementList(ElementEntry* list) {
     }
 }
 
-std::string_view whichEntity(std::string_view name) {
+std::string_view whichEntity(std::string_view name, Diagnostics& diag) {
     for (const EntityEntry& e : kEntities) {
         if (e.name == name) return e.rtf;
     }
-    warning("undefined entity");
+    diag.warning("undefined entity");
     return "SONDERZEICHEN";
 }

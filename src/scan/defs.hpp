@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "common/text.hpp"
+#include "common/types.hpp"
+#include "diagnostics/error.hpp"
 
 // Every tag once: name, start symbol and code, end symbol and code. The end
 // codes of strong and cite are crossed against their start codes, so the
@@ -68,13 +70,6 @@ int whichEndSymbol(std::string_view tagName);
 // The tag name of a start or end code ("" for the other symbols); for messages and tests.
 std::string_view symbolName(int symbol);
 
-// One node of an element attribute list.
-struct ElementEntry {
-    Text<80> name;   // as written in the tag; lower-cased in place by whichValue
-    Text<80> value;  // as written, quotation marks included; empty without a value
-    ElementEntry* next = nullptr;
-};
-
 // The scanner's record of the last tag delivered. `last` is the list's last
 // node while the list is not empty, so that appending costs the same however
 // many attributes a tag has; whoever puts a list that is not empty into a
@@ -89,10 +84,10 @@ struct ElementData {
 };
 
 // Appends a copy of the attribute to the end of the record's list ("Out of Memory").
-void attribut2element(ElementData* record, std::string_view name, std::string_view value);
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag);
 // Releases every node of the list; an empty list is allowed.
 void freeElementList(ElementEntry* list);
 
 // The RTF text of an entity (exact, case-sensitive name), or "SONDERZEICHEN"
 // with the warning "undefined entity".
-std::string_view whichEntity(std::string_view name);
+std::string_view whichEntity(std::string_view name, Diagnostics& diag);

@@ -1,56 +1,37 @@
 #include "scan/fileio.hpp"
 
 #include <cstring>
-#include <string>
 
-#include "driver/error.hpp"
+#include "common/utils.hpp"
 
-DosFile* FpI = nullptr;
-DosFile* FpO = nullptr;
-int Zeile = 0;
-int Spalte = 0;
+InputFile::InputFile(Diagnostics& diag) : diag_(diag) { diag_.followLines(&Zeile); }
 
-namespace {
-long FMem = 0;
-int tempZeile = 0;
-int tempSpalte = 0;
-std::string inputName;  // for the read error
-}  // namespace
+InputFile::~InputFile() { diag_.followLines(nullptr); }
 
-void refuseSpecialFile(std::string_view fileName) {
-    if (dosExists(fileName) && !dosIsRegular(fileName)) fileError(std::string(fileName) + " is not a regular file");
+void InputFile::inputEnded() {
+    if (FpI->readFailed) readError(inputName, diag_);
 }
 
-void readError(std::string_view fileName) { fileError("read error on " + std::string(fileName)); }
-
-void inputEnded() {
-    if (FpI->readFailed) readError(inputName);
-}
-
-void openInput(std::string_view fileName) {
-    refuseSpecialFile(fileName);
+void InputFile::openInput(std::string_view fileName) {
+    refuseSpecialFile(fileName, diag_);
     inputName.assign(fileName);
-    FpI = dosOpen(fileName, DosMode::Read);
-    if (FpI == nullptr) fileError("Inputfile not found!");
+    FpI.reset(dosOpen(fileName, DosMode::Read));
+    if (FpI == nullptr) diag_.fileError("Inputfile not found!");
     Zeile = 1;
     Spalte = 0;
 }
 
-void closeInput() {
-    int rc = dosClose(FpI);
-    FpI = nullptr;
-    if (rc != 0) fileError("Inputfile not closed");
+void InputFile::openText(std::string_view text) {
+    inputName.clear();
+    FpI.reset(dosOpenText(text));
+    if (FpI == nullptr) diag_.fileError("Out of memory!");
+    Zeile = 1;
+    Spalte = 0;
 }
 
-void openOutput(std::string_view fileName) {
-    FpO = dosOpen(fileName, DosMode::Write);
-    if (FpO == nullptr) fileError("Outputfile not create!");
-}
-
-void closeOutput() {
-    int rc = dosClose(FpO);
-    FpO = nullptr;
-    if (rc != 0) fileError("Outputfile not closed");
+void InputFile::closeInput() {
+    int rc = dosClose(FpI.release());
+    if (rc != 0) diag_.fileError("Inputfile not closed");
 }
 
 namespace {
@@ -69,9 +50,9 @@ void foldLoneReturns(char* out, std::size_t n, DosRunLines* lines) {
 }
 }  // namespace
 
-unsigned liesText(char* out, unsigned room) {
+unsigned InputFile::liesText(char* out, unsigned room) {
     DosRunLines lines;
-    std::size_t n = dosGetRun(FpI, out, room, kTextStops, &lines);
+    std::size_t n = dosGetRun(FpI.get(), out, room, kTextStops, &lines);
     if (n > 0 && std::memchr(out, '\r', n) != nullptr) {
         lines = DosRunLines{};
         foldLoneReturns(out, n, &lines);
@@ -85,28 +66,26 @@ unsigned liesText(char* out, unsigned room) {
     return static_cast<unsigned>(n);
 }
 
-void actPos(int* line, int* column) {
+void InputFile::actPos(int* line, int* column) const {
     *line = Zeile;
     *column = Spalte;
 }
 
-void printString(std::string_view text) { dosWrite(FpO, text); }
-
-void filePos2Mem() {
-    long position = FpI != nullptr ? dosTell(FpI) : -1;
-    if (position < 0) fatalError("corrupted input-file!");
+void InputFile::filePos2Mem() {
+    long position = FpI != nullptr ? dosTell(FpI.get()) : -1;
+    if (position < 0) diag_.fatalError("corrupted input-file!");
     FMem = position;
     tempZeile = Zeile;
     tempSpalte = Spalte;
 }
 
-void rclMem() {
-    if (FpI == nullptr || dosSeek(FpI, FMem) != 0) fatalError("corrupted input-file!");
+void InputFile::rclMem() {
+    if (FpI == nullptr || dosSeek(FpI.get(), FMem) != 0) diag_.fatalError("corrupted input-file!");
     Zeile = tempZeile;
     Spalte = tempSpalte;
 }
 
-void setBack(long position) {
-    dosSeek(FpI, position);
+void InputFile::setBack(long position) {
+    dosSeek(FpI.get(), position);
     --Spalte;
 }

@@ -1,64 +1,71 @@
-// The two files of the translation: the HTML input, read one character at
-// a time with line and column counting, and the RTF output. One saved input
-// position lets a table be read twice.
+// The input of the translation: the HTML document, read one character at a
+// time with line and column counting, from a named file or from text held
+// in memory. One saved input position lets a table be read twice.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "diagnostics/error.hpp"
 #include "platform/dosfile.hpp"
 
-extern DosFile* FpI;  // the HTML input, from openInput to closeInput
-extern DosFile* FpO;  // the RTF output, from openOutput to closeOutput
-extern int Zeile;     // current input line, counted from 1 (0 before openInput)
-extern int Spalte;    // characters read since the last newline
+class InputFile {
+public:
+    // The reports of diag name this reader's line while it lives.
+    explicit InputFile(Diagnostics& diag);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
-// Ends the run with "<file> is not a regular file" when a file of the name
-// exists and is no regular file (a directory, a device, a named pipe); the
-// files that the run reads are refused so before they are opened.
-void refuseSpecialFile(std::string_view fileName);
-// Ends the run with "read error on <file>".
-[[noreturn]] void readError(std::string_view fileName);
+    void openInput(std::string_view fileName);  // "Inputfile not found!", or refuseSpecialFile
+    // Reads the text as the content of an HTML file.
+    void openText(std::string_view text);       // "Out of memory!"
+    void closeInput();                          // "Inputfile not closed"
 
-void openInput(std::string_view fileName);   // "Inputfile not found!", or refuseSpecialFile
-void closeInput();                           // "Inputfile not closed"
-void openOutput(std::string_view fileName);  // "Outputfile not create!"
-void closeOutput();                          // "Outputfile not closed"
+    // The input has ended: a failed read ends the run with readError.
+    void inputEnded();
 
-// The input has ended: a failed read ends the run with readError.
-void inputEnded();
-
-// Reads one character (0 to 255, or -1 at the end of the input) and counts
-// it. A carriage return that text mode hands on has no newline behind it:
-// in the HTML file it ends a line as well (old Mac line ends), and comes as
-// a newline.
-inline int lies() {
-    int c = dosGetc(FpI);
-    if (c < 0) inputEnded();
-    ++Spalte;
-    if (c == '\n' || c == '\r') {
-        ++Zeile;
-        Spalte = 0;
-        return '\n';
+    // Reads one character (0 to 255, or -1 at the end of the input) and
+    // counts it. A carriage return that text mode hands on has no newline
+    // behind it: in the HTML file it ends a line as well (old Mac line
+    // ends), and comes as a newline.
+    int lies() {
+        int c = dosGetc(FpI.get());
+        if (c < 0) inputEnded();
+        ++Spalte;
+        if (c == '\n' || c == '\r') {
+            ++Zeile;
+            Spalte = 0;
+            return '\n';
+        }
+        return c;
     }
-    return c;
-}
 
-// Reads ordinary characters of a text run into out, each counted and
-// delivered as lies delivers it: at most room, none from the first '<' or
-// '&' on. It may stop before either (where the buffered input runs out);
-// lies goes on from there. Returns the count.
-unsigned liesText(char* out, unsigned room);
+    // Reads ordinary characters of a text run into out, each counted and
+    // delivered as lies delivers it: at most room, none from the first '<'
+    // or '&' on. It may stop before either (where the buffered input runs
+    // out); lies goes on from there. Returns the count.
+    unsigned liesText(char* out, unsigned room);
 
-void actPos(int* line, int* column);
+    void actPos(int* line, int* column) const;
 
-// Writes the text to the RTF file unchanged.
-void printString(std::string_view text);
+    // The single saved input position, with its line and column.
+    void filePos2Mem();  // "corrupted input-file!" when the position cannot be taken
+    void rclMem();       // "corrupted input-file!" when the seek fails
 
-// The single saved input position, with its line and column.
-void filePos2Mem();  // "corrupted input-file!" when the position cannot be taken
-void rclMem();       // "corrupted input-file!" when the seek fails
+    // The scanner's one-character set-back: note the position before a read,
+    // then go back to it (the column is lowered by one; never across a newline).
+    long notePos() const { return dosTell(FpI.get()); }
+    void setBack(long position);
 
-// The scanner's one-character set-back: note the position before a read,
-// then go back to it (the column is lowered by one; never across a newline).
-inline long notePos() { return dosTell(FpI); }
-void setBack(long position);
+    int Zeile = 0;   // current input line, counted from 1 (0 before openInput)
+    int Spalte = 0;  // characters read since the last newline
+
+private:
+    Diagnostics& diag_;
+    DosFilePtr FpI;  // the HTML input, from openInput to closeInput
+    long FMem = 0;
+    int tempZeile = 0;
+    int tempSpalte = 0;
+    std::string inputName;  // for the read error
+};

@@ -1,9 +1,8 @@
 #include "scan/scanner.hpp"
 
+#include <iterator>
+
 #include "common/utils.hpp"
-#include "driver/error.hpp"
-#include "scan/fileio.hpp"
-#include "text/ftext.hpp"
 
 namespace {
 
@@ -21,28 +20,6 @@ enum State {
     kTagStart,          // after "<"
     kBetweenAttrs,      // after white space behind the tag name or an attribute
     kAfterAttrName,     // after "=" or white space behind an attribute name
-};
-
-// The memory between calls.
-int status = kText;
-int preFlag = 0;
-
-// What one call of nextSym works on; all of it starts empty at every call.
-struct Call {
-    // Only the texts' lengths are set: the buffers behind them are never read
-    // before they are written, and zeroing them at every call is a hot spot.
-    Call(int text, Text<80>& entity, ElementData* element) : ftext(text), fentity(entity), record(element) {}
-
-    int ftext;
-    Text<80>& fentity;
-    ElementData* record;
-    Text<80> tagName;
-    Text<80> attrName;
-    Text<80> attrValue;  // quotation marks included
-    bool textCollected = false;
-    bool entityCollected = false;
-    bool nameCollected = false;
-    bool equals = false;  // an "=" has been read for the current attribute
 };
 
 // White space inside a start tag; a tab is an ordinary character there.
@@ -67,11 +44,32 @@ bool keepsSpaceBehind(int endSymbol) {
     return false;
 }
 
-int dispatch(Call& k, int c);
+}  // namespace
+
+// What one call of nextSym works on; all of it starts empty at every call.
+struct Scanner::Call {
+    // Only the texts' lengths are set: the buffers behind them are never read
+    // before they are written, and zeroing them at every call is a hot spot.
+    Call(int text, Text<80>& entity, ElementData* element) : ftext(text), fentity(entity), record(element) {}
+
+    int ftext;
+    Text<80>& fentity;
+    ElementData* record;
+    Text<80> tagName;
+    Text<80> attrName;
+    Text<80> attrValue;  // quotation marks included
+    bool textCollected = false;
+    bool entityCollected = false;
+    bool nameCollected = false;
+    bool equals = false;  // an "=" has been read for the current attribute
+};
+
+Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
+    : in_(input), buffers_(buffers), diag_(diag) {}
 
 // A complete start tag: "pre" opens preformatted text, where white space
 // is data; elsewhere the white space behind the tag is skipped.
-int finishStartTag(Call& k) {
+int Scanner::finishStartTag(Call& k) {
     status = kText;
     int sym = whichSymbol(k.tagName);
     k.record->symbol = sym;
@@ -87,22 +85,22 @@ int finishStartTag(Call& k) {
 // The dash rule of the tag states: "--" opens a comment, skipped wherever
 // it stands, and the state goes on; a single "-" goes to `target` and the
 // character behind it is handled in state `then`.
-int dashRule(Call& k, Text<80>& target, int then) {
-    int c2 = lies();
+int Scanner::dashRule(Call& k, Text<80>& target, int then) {
+    int c2 = in_.lies();
     if (c2 == '-') {
         killComment();
         return kNextChar;
     }
     // A value starts only behind "=".
-    if (status == kAfterAttrName && !k.equals) fatalError("unterminated element attribut");
-    appendString(target, '-');
+    if (status == kAfterAttrName && !k.equals) diag_.fatalError("unterminated element attribut");
+    appendString(target, '-', diag_);
     if (&target == &k.tagName) k.nameCollected = true;
     status = then;
     return dispatch(k, c2);
 }
 
 // text -> { character } ( "<" | "&" | end of input )
-int textState(Call& k, int c) {
+int Scanner::textState(Call& k, int c) {
     switch (c) {
     case '<':
         status = kTagStart;
@@ -114,66 +112,66 @@ int textState(Call& k, int c) {
     case kEndOfInput:
         return k.textCollected ? SYM_PCDATA : SYM_EOF;
     default:
-        if (add(k.ftext, static_cast<char>(c)) != 0) fatalError("out of memory");
+        if (buffers_.add(k.ftext, static_cast<char>(c)) != 0) diag_.fatalError("out of memory");
         k.textCollected = true;
         return kNextChar;
     }
 }
 
 // entity -> "&" { character } ";"
-int entityState(Call& k, int c) {
+int Scanner::entityState(Call& k, int c) {
     switch (c) {
     case ';':
         status = kText;
         return k.entityCollected ? SYM_ENTITY : kNextChar;  // "&;" is dropped
     case kEndOfInput:
     case '\n':
-        fatalError("unterminated entity");
+        diag_.fatalError("unterminated entity");
     default:
-        appendString(k.fentity, static_cast<char>(c));
+        appendString(k.fentity, static_cast<char>(c), diag_);
         k.entityCollected = true;
         return kNextChar;
     }
 }
 
 // value -> { character } ( ">" | white space )
-int valueState(Call& k, int c) {
+int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
-        attribut2element(k.record, k.attrName, k.attrValue);
+        attribut2element(k.record, k.attrName, k.attrValue, diag_);
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
-        fatalError("unterminated element attribut");
+        diag_.fatalError("unterminated element attribut");
     default:
         if (isTagSpace(c)) {
-            attribut2element(k.record, k.attrName, k.attrValue);
+            attribut2element(k.record, k.attrName, k.attrValue, diag_);
             k.attrName.clear();
             k.attrValue.clear();
             k.equals = false;
             status = kBetweenAttrs;
         } else {
-            appendString(k.attrValue, static_cast<char>(c));
+            appendString(k.attrValue, static_cast<char>(c), diag_);
         }
         return kNextChar;
     }
 }
 
 // tag name -> { character } ( ">" | white space )
-int tagNameState(Call& k, int c) {
+int Scanner::tagNameState(Call& k, int c) {
     switch (c) {
     case '>':
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.tagName, kTagName);
     case kEndOfInput:
-        fatalError("unterminated element");
+        diag_.fatalError("unterminated element");
     default:
         if (isTagSpace(c)) {
             status = kBetweenAttrs;
         } else {
-            appendString(k.tagName, static_cast<char>(c));
+            appendString(k.tagName, static_cast<char>(c), diag_);
             k.nameCollected = true;
         }
         return kNextChar;
@@ -181,7 +179,7 @@ int tagNameState(Call& k, int c) {
 }
 
 // end tag -> "</" { character } ">"; white space belongs to the name
-int endTagNameState(Call& k, int c) {
+int Scanner::endTagNameState(Call& k, int c) {
     switch (c) {
     case '>': {
         status = kText;
@@ -203,40 +201,40 @@ int endTagNameState(Call& k, int c) {
     case '-':
         return dashRule(k, k.tagName, kEndTagName);
     case kEndOfInput:
-        fatalError("unterminated end element");
+        diag_.fatalError("unterminated end element");
     default:
-        appendString(k.tagName, static_cast<char>(c));
+        appendString(k.tagName, static_cast<char>(c), diag_);
         k.nameCollected = true;
         return kNextChar;
     }
 }
 
 // attribute name -> { character } ( "=" | ">" | white space )
-int attrNameState(Call& k, int c) {
+int Scanner::attrNameState(Call& k, int c) {
     switch (c) {
     case '=':
         status = kAfterAttrName;
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "");
+        attribut2element(k.record, k.attrName, "", diag_);
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
-        fatalError("unterminated element attribut");
+        diag_.fatalError("unterminated element attribut");
     default:
         if (isTagSpace(c)) {
             status = kAfterAttrName;
         } else {
-            appendString(k.attrName, static_cast<char>(c));
+            appendString(k.attrName, static_cast<char>(c), diag_);
         }
         return kNextChar;
     }
 }
 
 // tag start -> "<" { white space } ( "/" | "!" | name character )
-int tagStartState(Call& k, int c) {
+int Scanner::tagStartState(Call& k, int c) {
     switch (c) {
     case '/':
         status = kEndTagName;
@@ -248,10 +246,10 @@ int tagStartState(Call& k, int c) {
         status = kText;
         return kNextChar;
     case kEndOfInput:
-        fatalError("unterminated element");
+        diag_.fatalError("unterminated element");
     default:
         if (!isTagSpace(c)) {
-            appendString(k.tagName, static_cast<char>(c));
+            appendString(k.tagName, static_cast<char>(c), diag_);
             k.nameCollected = true;
             status = kTagName;
         }
@@ -260,17 +258,17 @@ int tagStartState(Call& k, int c) {
 }
 
 // between attributes -> { white space } ( ">" | attribute name )
-int betweenAttrsState(Call& k, int c) {
+int Scanner::betweenAttrsState(Call& k, int c) {
     switch (c) {
     case '>':
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
-        fatalError("unterminated element");
+        diag_.fatalError("unterminated element");
     default:
         if (!isTagSpace(c)) {
-            appendString(k.attrName, static_cast<char>(c));
+            appendString(k.attrName, static_cast<char>(c), diag_);
             status = kAttrName;
         }
         return kNextChar;
@@ -278,132 +276,131 @@ int betweenAttrsState(Call& k, int c) {
 }
 
 // after attribute name -> { white space } [ "=" { white space } ] ( ">" | value )
-int afterAttrNameState(Call& k, int c) {
+int Scanner::afterAttrNameState(Call& k, int c) {
     switch (c) {
     case '=':
-        if (k.equals) fatalError("two '=' in assignment");
+        if (k.equals) diag_.fatalError("two '=' in assignment");
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "");
+        attribut2element(k.record, k.attrName, "", diag_);
         return finishStartTag(k);
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
-        fatalError("unterminated element attribut");
+        diag_.fatalError("unterminated element attribut");
     default:
         if (isTagSpace(c)) return kNextChar;
-        if (!k.equals) fatalError("unterminated element attribut");
-        appendString(k.attrValue, static_cast<char>(c));
+        if (!k.equals) diag_.fatalError("unterminated element attribut");
+        appendString(k.attrValue, static_cast<char>(c), diag_);
         status = kValue;
         return kNextChar;
     }
 }
 
-using StateHandler = int (*)(Call&, int);
-
-struct StateRow {
-    State state;
-    StateHandler handler;
-};
-
 // One handler per state, indexed by status - 1.
-constexpr StateRow kStates[] = {
-    {kText, textState},
-    {kEntity, entityState},
-    {kValue, valueState},
-    {kTagName, tagNameState},
-    {kEndTagName, endTagNameState},
-    {kAttrName, attrNameState},
-    {kTagStart, tagStartState},
-    {kBetweenAttrs, betweenAttrsState},
-    {kAfterAttrName, afterAttrNameState},
+constexpr Scanner::StateRow Scanner::kStates[] = {
+    {kText, &Scanner::textState},
+    {kEntity, &Scanner::entityState},
+    {kValue, &Scanner::valueState},
+    {kTagName, &Scanner::tagNameState},
+    {kEndTagName, &Scanner::endTagNameState},
+    {kAttrName, &Scanner::attrNameState},
+    {kTagStart, &Scanner::tagStartState},
+    {kBetweenAttrs, &Scanner::betweenAttrsState},
+    {kAfterAttrName, &Scanner::afterAttrNameState},
 };
-static_assert(sizeof(kStates) / sizeof(kStates[0]) == 9, "nine scanner states");
-
-constexpr bool statesInOrder() {
-    for (std::size_t i = 0; i < sizeof(kStates) / sizeof(kStates[0]); ++i) {
-        if (kStates[i].state != static_cast<int>(i) + 1) return false;
+namespace {
+template <typename Row, std::size_t N>
+constexpr bool statesInOrder(const Row (&rows)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (rows[i].state != static_cast<int>(i) + 1) return false;
     }
     return true;
 }
-static_assert(statesInOrder(), "the row of state n stands at index n - 1");
+}  // namespace
 
-int dispatch(Call& k, int c) { return kStates[status - 1].handler(k, c); }
+inline int Scanner::dispatch(Call& k, int c) {
+    static_assert(std::size(kStates) == 9, "nine scanner states");
+    static_assert(statesInOrder(kStates), "the row of state n stands at index n - 1");
+    return (this->*kStates[status - 1].handler)(k, c);
+}
 
 // The ordinary characters of the text state in one run, from c on: they go
 // straight into the free room of the buffer's last page, a page at a time,
 // instead of one handler call and one add per character. The pages come
 // out as add makes them. Gives the character that ends the run ("<", "&"
 // or the end of input), for textState.
-int collectText(Call& k, int c) {
+inline int Scanner::collectText(Call& k, int c) {
     while (c != '<' && c != '&' && c != kEndOfInput) {
         unsigned room = 0;
-        char* free = appendSpace(k.ftext, &room);
-        if (free == nullptr) fatalError("out of memory");
+        char* free = buffers_.appendSpace(k.ftext, &room);
+        if (free == nullptr) diag_.fatalError("out of memory");
         unsigned n = 0;
         free[n++] = static_cast<char>(c);
         // liesText takes the ordinary characters a run at a time; the one
         // behind them comes from lies, as do the characters where the
         // buffered input runs out.
         for (;;) {
-            n += liesText(free + n, room - n);
-            c = lies();
+            n += in_.liesText(free + n, room - n);
+            c = in_.lies();
             if (n >= room || c == '<' || c == '&' || c == kEndOfInput) break;
             free[n++] = static_cast<char>(c);
         }
-        commitAppend(k.ftext, n);
+        buffers_.commitAppend(k.ftext, n);
         k.textCollected = true;
     }
     return c;
 }
 
-}  // namespace
-
-int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
+int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     fentity.clear();
     Call k(ftext, fentity, elementDaten);
     for (;;) {
-        int c = lies();
+        int c = in_.lies();
         if (status == kText) c = collectText(k, c);
         int result = dispatch(k, c);
         if (result != kNextChar) return result;
     }
 }
 
-void killComment() {
+void Scanner::killComment() {
     for (;;) {
-        int c = lies();
-        if (c == kEndOfInput) fatalError("unterminated comment");
+        int c = in_.lies();
+        if (c == kEndOfInput) diag_.fatalError("unterminated comment");
         // The character behind a single minus sign is not looked at again.
-        if (c == '-' && lies() == '-') return;
+        if (c == '-' && in_.lies() == '-') return;
     }
 }
 
-void killDefinition() {
+void Scanner::killDefinition() {
     for (;;) {
-        int c = lies();
+        int c = in_.lies();
         if (c == '>') return;
-        if (c == kEndOfInput) fatalError("unterminated definition");
+        if (c == kEndOfInput) diag_.fatalError("unterminated definition");
     }
 }
 
-bool killSpace() {
+bool Scanner::killSpace() {
     bool skipped = false;
     for (;;) {
-        long position = notePos();
-        int c = lies();
+        long position = in_.notePos();
+        int c = in_.lies();
         if (!isSpaceBehindTag(c)) {
-            setBack(position);  // the next lies gives c again
+            in_.setBack(position);  // the next lies gives c again
             return skipped;
         }
         skipped = true;
     }
 }
 
-ScannerState scannerState() { return ScannerState{status, preFlag}; }
+void Scanner::mark() {
+    in_.filePos2Mem();
+    marked_ = scannerState();
+}
 
-void setScannerState(ScannerState s) {
-    status = s.status;
-    preFlag = s.preFlag;
+void Scanner::reset() {
+    in_.rclMem();
+    status = marked_.status;
+    preFlag = marked_.preFlag;
 }

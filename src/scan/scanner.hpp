@@ -3,25 +3,67 @@
 #pragma once
 
 #include "common/text.hpp"
+#include "diagnostics/error.hpp"
 #include "scan/defs.hpp"
+#include "scan/fileio.hpp"
+#include "text/ftext.hpp"
 
-// Reads the next symbol. Character data is appended to the text buffer
-// `ftext`; an entity's name is left in `fentity` (emptied at every call);
-// a tag's symbol, attribute list and whether white space behind it was
-// skipped go into `elementDaten`.
-int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten);
-
-void killComment();     // skips up to and including the next "--"
-void killDefinition();  // skips up to and including the next ">"
-// Skips white space behind a tag and leaves the next character unread; true
-// when there was any.
-bool killSpace();
-
-// The scanner's memory between calls: its state and the preformatted-text
-// flag. The table code saves and restores it with the input position.
+// The scanner's memory between calls: its state and the preformatted-text flag.
 struct ScannerState {
     int status = 1;
     int preFlag = 0;
 };
-ScannerState scannerState();
-void setScannerState(ScannerState s);
+
+class Scanner {
+public:
+    Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag);
+
+    // Reads the next symbol. Character data is appended to the text buffer
+    // `ftext`; an entity's name is left in `fentity` (emptied at every call);
+    // a tag's symbol, attribute list and whether white space behind it was
+    // skipped go into `elementDaten`.
+    int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten);
+
+    void killComment();     // skips up to and including the next "--"
+    void killDefinition();  // skips up to and including the next ">"
+    // Skips white space behind a tag and leaves the next character unread;
+    // true when there was any.
+    bool killSpace();
+
+    // One place of the input to read twice: mark keeps the reader's position
+    // (its single saved one) with the scanner's state, reset goes back there.
+    void mark();   // "corrupted input-file!" when the position cannot be taken
+    void reset();  // "corrupted input-file!" when the seek fails
+
+    ScannerState scannerState() const { return ScannerState{status, preFlag}; }
+
+private:
+    struct Call;  // what one call of nextSym works on
+    using StateHandler = int (Scanner::*)(Call&, int);
+    struct StateRow {
+        int state;
+        StateHandler handler;
+    };
+    static const StateRow kStates[9];
+
+    int dispatch(Call& k, int c);
+    int finishStartTag(Call& k);
+    int dashRule(Call& k, Text<80>& target, int then);
+    int collectText(Call& k, int c);
+    int textState(Call& k, int c);
+    int entityState(Call& k, int c);
+    int valueState(Call& k, int c);
+    int tagNameState(Call& k, int c);
+    int endTagNameState(Call& k, int c);
+    int attrNameState(Call& k, int c);
+    int tagStartState(Call& k, int c);
+    int betweenAttrsState(Call& k, int c);
+    int afterAttrNameState(Call& k, int c);
+
+    InputFile& in_;
+    TextBuffers& buffers_;
+    Diagnostics& diag_;
+    int status = 1;   // the state, numbered 1 to 9
+    int preFlag = 0;  // inside <pre>, where white space is data
+    ScannerState marked_;
+};

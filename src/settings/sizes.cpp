@@ -6,44 +6,35 @@
 #include <string>
 
 #include "common/utils.hpp"
-#include "driver/error.hpp"
 #include "platform/dosfile.hpp"
-#include "scan/fileio.hpp"
-
-SizeText fsH1, fsH2, fsH3, fsH4, fsH5, fsH6, fsPre, fsDefault;
-SizeText vsH1, vsH2, vsH3, vsH4, vsH5, vsH6, vsPara;
-SizeText firstLineIndent, BlLeftIndent, BlRightIndent, listDelta, tabDelta;
-float Unit2Twips = 1.7f;
-int BreiteMax = 2000;
-Text<29> colors[16];
-Text<14> tripel[16];
-
-SizeText* const fsHeading[6] = {&fsH1, &fsH2, &fsH3, &fsH4, &fsH5, &fsH6};
-SizeText* const vsHeading[6] = {&vsH1, &vsH2, &vsH3, &vsH4, &vsH5, &vsH6};
 
 namespace {
 
 constexpr int kColours = 16;
 
 // The definition file while newValues reads it, and its name.
-DosFile* fp = nullptr;
-std::string fpName;
+struct DefFile {
+    DosFilePtr fp;
+    std::string fpName;
+};
 
 // A line of the definition file: 80 characters and the terminator.
 using DefLine = Text<81>;
 
+using Setting = SizeText Sizes::*;
+
 struct SizeDefault {
-    SizeText* setting;
+    Setting setting;
     std::string_view value;
 };
 
 constexpr SizeDefault kSizeDefaults[] = {
-    {&fsH1, "54"},  {&fsH2, "44"},  {&fsH3, "34"},  {&fsH4, "24"},  {&fsH5, "18"},
-    {&fsH6, "14"},  {&fsPre, "20"}, {&fsDefault, "24"},
-    {&vsH1, "240"}, {&vsH2, "240"}, {&vsH3, "240"}, {&vsH4, "240"}, {&vsH5, "240"},
-    {&vsH6, "240"}, {&vsPara, "240"},
-    {&firstLineIndent, "380"}, {&BlLeftIndent, "380"}, {&BlRightIndent, "380"},
-    {&listDelta, "470"}, {&tabDelta, "960"},
+    {&Sizes::fsH1, "54"},  {&Sizes::fsH2, "44"},  {&Sizes::fsH3, "34"},  {&Sizes::fsH4, "24"},
+    {&Sizes::fsH5, "18"},  {&Sizes::fsH6, "14"},  {&Sizes::fsPre, "20"}, {&Sizes::fsDefault, "24"},
+    {&Sizes::vsH1, "240"}, {&Sizes::vsH2, "240"}, {&Sizes::vsH3, "240"}, {&Sizes::vsH4, "240"},
+    {&Sizes::vsH5, "240"}, {&Sizes::vsH6, "240"}, {&Sizes::vsPara, "240"},
+    {&Sizes::firstLineIndent, "380"}, {&Sizes::BlLeftIndent, "380"}, {&Sizes::BlRightIndent, "380"},
+    {&Sizes::listDelta, "470"}, {&Sizes::tabDelta, "960"},
 };
 static_assert(sizeof kSizeDefaults / sizeof kSizeDefaults[0] == 20, "every text setting has its default");
 
@@ -67,8 +58,8 @@ enum class ValueKind {
 // A second key word of a row, and the setting it selects.
 struct SubKey {
     std::string_view word;
-    SizeText* size;  // ValueKind::Size
-    int colour;      // ValueKind::Colour
+    Setting size;  // ValueKind::Size
+    int colour;    // ValueKind::Colour
 };
 
 struct SubKeyList {
@@ -89,12 +80,13 @@ struct KeyRow {
 };
 
 constexpr SubKey kFontSizeKeys[] = {
-    {"h1", &fsH1, 0}, {"h2", &fsH2, 0}, {"h3", &fsH3, 0},   {"h4", &fsH4, 0},
-    {"h5", &fsH5, 0}, {"h6", &fsH6, 0}, {"pre", &fsPre, 0}, {"default", &fsDefault, 0},
+    {"h1", &Sizes::fsH1, 0},   {"h2", &Sizes::fsH2, 0},   {"h3", &Sizes::fsH3, 0},
+    {"h4", &Sizes::fsH4, 0},   {"h5", &Sizes::fsH5, 0},   {"h6", &Sizes::fsH6, 0},
+    {"pre", &Sizes::fsPre, 0}, {"default", &Sizes::fsDefault, 0},
 };
 constexpr SubKey kSpacingKeys[] = {
-    {"h1", &vsH1, 0}, {"h2", &vsH2, 0}, {"h3", &vsH3, 0},     {"h4", &vsH4, 0},
-    {"h5", &vsH5, 0}, {"h6", &vsH6, 0}, {"para", &vsPara, 0},
+    {"h1", &Sizes::vsH1, 0}, {"h2", &Sizes::vsH2, 0}, {"h3", &Sizes::vsH3, 0},     {"h4", &Sizes::vsH4, 0},
+    {"h5", &Sizes::vsH5, 0}, {"h6", &Sizes::vsH6, 0}, {"para", &Sizes::vsPara, 0},
 };
 // Highest first, so that " 12" is tried before " 1".
 constexpr SubKey kColourKeys[] = {
@@ -103,11 +95,11 @@ constexpr SubKey kColourKeys[] = {
     {" 7", nullptr, 7},   {" 6", nullptr, 6},   {" 5", nullptr, 5},   {" 4", nullptr, 4},
     {" 3", nullptr, 3},   {" 2", nullptr, 2},   {" 1", nullptr, 1},   {" 0", nullptr, 0},
 };
-constexpr SubKey kTextIndent[] = {{"", &firstLineIndent, 0}};
-constexpr SubKey kBlLeft[] = {{"", &BlLeftIndent, 0}};
-constexpr SubKey kBlRight[] = {{"", &BlRightIndent, 0}};
-constexpr SubKey kListDelta[] = {{"", &listDelta, 0}};
-constexpr SubKey kTabDelta[] = {{"", &tabDelta, 0}};
+constexpr SubKey kTextIndent[] = {{"", &Sizes::firstLineIndent, 0}};
+constexpr SubKey kBlLeft[] = {{"", &Sizes::BlLeftIndent, 0}};
+constexpr SubKey kBlRight[] = {{"", &Sizes::BlRightIndent, 0}};
+constexpr SubKey kListDelta[] = {{"", &Sizes::listDelta, 0}};
+constexpr SubKey kTabDelta[] = {{"", &Sizes::tabDelta, 0}};
 constexpr SubKey kWholeRow[] = {{"", nullptr, 0}};
 
 constexpr KeyRow kKeyRows[] = {
@@ -137,32 +129,32 @@ enum class ListKind {
 struct ListLine {
     const char* label;  // padded to 26 columns
     ListKind kind;
-    const SizeText* size;
+    Setting size;
 };
 
 constexpr ListLine kListing[] = {
-    {"Font Size H1", ListKind::Size, &fsH1},
-    {"Font Size H2", ListKind::Size, &fsH2},
-    {"Font Size H3", ListKind::Size, &fsH3},
-    {"Font Size H4", ListKind::Size, &fsH4},
-    {"Font Size H5", ListKind::Size, &fsH5},
-    {"Font Size H6", ListKind::Size, &fsH6},
-    {"Font Size PRE", ListKind::Size, &fsPre},
+    {"Font Size H1", ListKind::Size, &Sizes::fsH1},
+    {"Font Size H2", ListKind::Size, &Sizes::fsH2},
+    {"Font Size H3", ListKind::Size, &Sizes::fsH3},
+    {"Font Size H4", ListKind::Size, &Sizes::fsH4},
+    {"Font Size H5", ListKind::Size, &Sizes::fsH5},
+    {"Font Size H6", ListKind::Size, &Sizes::fsH6},
+    {"Font Size PRE", ListKind::Size, &Sizes::fsPre},
     {"Max Coulumn", ListKind::Count, nullptr},
     {"Table Space Magnification", ListKind::Factor, nullptr},
-    {"Font Size default", ListKind::Size, &fsDefault},
-    {"Vertical Spacing H1", ListKind::Size, &vsH1},
-    {"Vertical Spacing H2", ListKind::Size, &vsH2},
-    {"Vertical Spacing H3", ListKind::Size, &vsH3},
-    {"Vertical Spacing H4", ListKind::Size, &vsH4},
-    {"Vertical Spacing H5", ListKind::Size, &vsH5},
-    {"Vertical Spacing H6", ListKind::Size, &vsH6},
-    {"Vertical Spacing Paragraph", ListKind::Size, &vsPara},
-    {"Blockquote left Indent", ListKind::Size, &BlLeftIndent},
-    {"Blockquote right Indent", ListKind::Size, &BlRightIndent},
-    {"Text Indent", ListKind::Size, &firstLineIndent},
-    {"List Delta", ListKind::Size, &listDelta},
-    {"Tab Delta", ListKind::Size, &tabDelta},
+    {"Font Size default", ListKind::Size, &Sizes::fsDefault},
+    {"Vertical Spacing H1", ListKind::Size, &Sizes::vsH1},
+    {"Vertical Spacing H2", ListKind::Size, &Sizes::vsH2},
+    {"Vertical Spacing H3", ListKind::Size, &Sizes::vsH3},
+    {"Vertical Spacing H4", ListKind::Size, &Sizes::vsH4},
+    {"Vertical Spacing H5", ListKind::Size, &Sizes::vsH5},
+    {"Vertical Spacing H6", ListKind::Size, &Sizes::vsH6},
+    {"Vertical Spacing Paragraph", ListKind::Size, &Sizes::vsPara},
+    {"Blockquote left Indent", ListKind::Size, &Sizes::BlLeftIndent},
+    {"Blockquote right Indent", ListKind::Size, &Sizes::BlRightIndent},
+    {"Text Indent", ListKind::Size, &Sizes::firstLineIndent},
+    {"List Delta", ListKind::Size, &Sizes::listDelta},
+    {"Tab Delta", ListKind::Size, &Sizes::tabDelta},
 };
 static_assert(sizeof kListing / sizeof kListing[0] == 22, "22 lines before the colours");
 
@@ -199,22 +191,23 @@ bool scanInt(std::string_view text, std::size_t width, int* out) {
 char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Stores the value part of a line into the setting its row and sub-key chose.
-void assignValue(const KeyRow& row, const SubKey& key, const DefLine& line, std::size_t valueFrom) {
+void assignValue(Sizes& sizes, const KeyRow& row, const SubKey& key, const DefLine& line, std::size_t valueFrom,
+                 Diagnostics& diag) {
     std::string_view value = line.view().substr(valueFrom);
     switch (row.kind) {
         case ValueKind::Size: {
             int number = 0;
             if (!scanInt(value, 3, &number)) return;  // no number: the setting stays
-            key.size->assignCut(my_itoa(number).view());
+            (sizes.*key.size).assignCut(my_itoa(number, diag).view());
             return;
         }
         case ValueKind::Colour:
-            tripel[key.colour].assignCut(value);
-            tripel2color(colors[key.colour], value, value.find('('));
+            sizes.tripel[key.colour].assignCut(value);
+            tripel2color(sizes.colors[key.colour], value, value.find('('), diag);
             return;
         case ValueKind::Count: {
             int number = 0;
-            if (scanInt(value, 0, &number)) BreiteMax = number;
+            if (scanInt(value, 0, &number)) sizes.BreiteMax = number;
             return;
         }
         case ValueKind::Factor: {
@@ -222,18 +215,18 @@ void assignValue(const KeyRow& row, const SubKey& key, const DefLine& line, std:
             const char* from = line.c_str() + valueFrom;
             char* stop = nullptr;
             float number = std::strtof(from, &stop);
-            if (stop != from) Unit2Twips = number;
+            if (stop != from) sizes.Unit2Twips = number;
             return;
         }
     }
 }
 
 // One line of the definition file: key words, "=", the value.
-void interpretLine(DefLine& line) {
+void interpretLine(Sizes& sizes, DefLine& line, Diagnostics& diag) {
     for (std::size_t i = 0; i < line.size(); ++i) line[i] = lowerChar(line[i]);
     std::size_t equals = line.view().find('=');
     if (equals == std::string_view::npos) {
-        dwarning("undefined line");
+        diag.dwarning("undefined line");
         return;
     }
     for (const KeyRow& row : kKeyRows) {
@@ -241,23 +234,23 @@ void interpretLine(DefLine& line) {
         for (std::size_t k = 0; k < row.subKeys.count; ++k) {
             const SubKey& key = row.subKeys.first[k];
             if (line.view().find(key.word) != std::string_view::npos) {
-                assignValue(row, key, line, equals + 1);
+                assignValue(sizes, row, key, line, equals + 1, diag);
                 return;
             }
         }
-        if (row.noSubKey != nullptr) dwarning(row.noSubKey);
+        if (row.noSubKey != nullptr) diag.dwarning(row.noSubKey);
         return;
     }
-    dwarning("undefined code");
+    diag.dwarning("undefined code");
 }
 
-// Reads the next line of fp into line; 0 when the file ended before any
-// character of a new line.
-int newLine(DefLine& line) {
+// Reads the next line of the definition file into line; 0 when the file
+// ended before any character of a new line.
+int newLine(DefFile& def, DefLine& line, Diagnostics& diag) {
     line.clear();
     for (;;) {
-        int c = dosGetc(fp);
-        if (c == -1 && fp->readFailed) readError(fpName);
+        int c = dosGetc(def.fp.get());
+        if (c == -1 && def.fp->readFailed) readError(def.fpName, diag);
         if (c == -1) return line.empty() ? 0 : 1;
         if (c == '\n') return 1;
         // The 81st character is dropped and ends the line.
@@ -265,9 +258,9 @@ int newLine(DefLine& line) {
     }
 }
 
-void newValues() {
+void newValues(Sizes& sizes, DefFile& def, Diagnostics& diag) {
     DefLine line;
-    while (newLine(line) != 0) interpretLine(line);
+    while (newLine(def, line, diag) != 0) interpretLine(sizes, line, diag);
 }
 
 // tripel -> "(" number "," number "," number ")", white space around each
@@ -301,15 +294,9 @@ bool readTripel(std::string_view text, std::size_t paren, int rgb[3]) {
     return i == text.size();
 }
 
-}  // namespace
-
-void tripel2color(Text<29>& entry, std::string_view colourText, std::size_t paren) {
-    int rgb[3] = {};
-    if (!readTripel(colourText, paren, rgb)) {
-        dwarning("found undefined color-tripel");
-        return;
-    }
-    // Written from the numbers, so the entry holds nothing but its control words.
+// The colour-table entry of the three numbers: written from them, so the
+// entry holds nothing but its control words.
+void writeColour(Text<29>& entry, const int rgb[3]) {
     static constexpr std::string_view kWords[3] = {"\\red", "\\green", "\\blue"};
     entry.clear();
     for (int k = 0; k < 3; ++k) {
@@ -318,45 +305,63 @@ void tripel2color(Text<29>& entry, std::string_view colourText, std::size_t pare
     }
 }
 
-void initValues() {
-    for (const SizeDefault& d : kSizeDefaults) d.setting->assignCut(d.value);
-    Unit2Twips = 1.7f;
-    BreiteMax = 2000;
-    for (int n = 0; n < kColours; ++n) {
-        tripel[n].assignCut(kColourDefaults[n]);
-        tripel2color(colors[n], kColourDefaults[n], 0);
-    }
-}
+}  // namespace
 
-void initSizes(std::string_view defFileName) {
-    initValues();
-    refuseSpecialFile(defFileName);
-    fpName.assign(defFileName);
-    fp = dosOpen(defFileName, DosMode::Read);
-    if (fp == nullptr) {
-        std::printf("File for size-definitions not found. Use default sizes.");
+Sizes::Sizes() { initValues(*this); }
+
+void tripel2color(Text<29>& entry, std::string_view colourText, std::size_t paren, Diagnostics& diag) {
+    int rgb[3] = {};
+    if (!readTripel(colourText, paren, rgb)) {
+        diag.dwarning("found undefined color-tripel");
         return;
     }
-    newValues();
-    dosClose(fp);
-    fp = nullptr;
+    writeColour(entry, rgb);
 }
 
-void printSizes() {
+void initValues(Sizes& sizes) {
+    for (const SizeDefault& d : kSizeDefaults) (sizes.*d.setting).assignCut(d.value);
+    sizes.Unit2Twips = 1.7f;
+    sizes.BreiteMax = 2000;
+    for (int n = 0; n < kColours; ++n) {
+        sizes.tripel[n].assignCut(kColourDefaults[n]);
+        int rgb[3] = {};
+        readTripel(kColourDefaults[n], 0, rgb);  // the defaults are tripels
+        writeColour(sizes.colors[n], rgb);
+    }
+}
+
+Sizes initSizes(std::string_view defFileName, Diagnostics& diag) {
+    Sizes sizes;
+    refuseSpecialFile(defFileName, diag);
+    DefFile def;
+    def.fpName.assign(defFileName);
+    def.fp.reset(dosOpen(defFileName, DosMode::Read));
+    if (def.fp == nullptr) {
+        diag.print("File for size-definitions not found. Use default sizes.");
+        return sizes;
+    }
+    newValues(sizes, def, diag);
+    dosClose(def.fp.release());
+    return sizes;
+}
+
+void printSizes(const Sizes& sizes, Diagnostics& diag) {
     for (const ListLine& l : kListing) {
         switch (l.kind) {
             case ListKind::Size:
-                std::printf("\n%-26s=%3s", l.label, l.size->c_str());
+                diag.printFormat("\n%-26s=%3s", l.label, (sizes.*l.size).c_str());
                 break;
             case ListKind::Count:
-                std::printf("\n%-26s=%d", l.label, BreiteMax);
+                diag.printFormat("\n%-26s=%d", l.label, sizes.BreiteMax);
                 break;
             case ListKind::Factor:
-                std::printf("\n%-26s=%f", l.label, static_cast<double>(Unit2Twips));
+                diag.printFormat("\n%-26s=%f", l.label, static_cast<double>(sizes.Unit2Twips));
                 break;
         }
     }
-    for (int n = 0; n < kColours; ++n) std::printf("\nColor %2d                  =%s", n, tripel[n].c_str());
+    for (int n = 0; n < kColours; ++n) {
+        diag.printFormat("\nColor %2d                  =%s", n, sizes.tripel[n].c_str());
+    }
 }
 
 int sizeValue(const SizeText& s) {

@@ -11,21 +11,12 @@
 #include <memory>
 #include <new>
 
-#include "codegen/codegen.hpp"
-#include "common/utils.hpp"
-#include "driver/error.hpp"
-#include "driver/main.hpp"
 #include "parse/parser.hpp"
-#include "scan/fileio.hpp"
-#include "scan/scanner.hpp"
-#include "settings/sizes.hpp"
-#include "text/ftext.hpp"
 
 namespace {
 
 constexpr int kUnseen = -1;    // a column no closed cell has reached yet
 constexpr int kNoColumn = -1;  // no cell is open
-constexpr int kReferenceSize = 24;  // the font size, in half-points, at which widths are measured
 
 int saturate(long long v) {
     if (v > INT_MAX) return INT_MAX;
@@ -33,97 +24,123 @@ int saturate(long long v) {
     return static_cast<int>(v);
 }
 
+using Moment = Parser::Moment;
+using RuleMessages = Parser::RuleMessages;
+
+// The table rules report a symbol they do not accept once the one behind it is read.
+constexpr RuleMessages messages(std::string_view fatal, std::string_view warning, std::string_view error) {
+    return RuleMessages{fatal, warning, error, Moment::AfterAdvance, Moment::AfterAdvance};
+}
+
+constexpr RuleMessages kTableMessages = messages("unterminated TABLE", "unknown element symbol in <TABLE>",
+                                                 "element in <TABLE> not allowed");
+constexpr RuleMessages kCaptionMessages = messages("unterminated CAPTION", "unknown element symbol in <CAPTION>",
+                                                   "element in <CAPTION> not allowed");
+constexpr RuleMessages kRowMessages = messages("unterminated TR", "unknown element symbol in <TR>",
+                                               "element in <TR> not allowed");
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Measuring pass
-
-// The scanner alone: no rule takes the attribute list of a tag over, so it
-// is dropped before the next tag's list replaces it.
-void scanOnly() {
-    freeElementList(elementDaten.list);
-    elementDaten.list = nullptr;
-    symbol = nextSym(ftext, fentity, &elementDaten);
-}
 
 // The columns of one table while it is measured. Entries are marked
 // unseen as their column is first opened, so a large column limit costs
 // no work for the columns that no row reaches.
-struct Columns {
+struct Parser::Columns {
     int* width = nullptr;  // SpaltenMax entries: the widest closed cell, or kUnseen
     int limit = 0;         // SpaltenMax, or 0 when it is 0 or less
     int marked = 0;        // entries from here on have not been marked yet
     int open = kNoColumn;  // the column of the open cell
     long long sum = 0;     // the width of the open cell's text so far
+
+    // The open cell ends: the widest cell of its column wins, and an empty
+    // cell sets an unseen column to 0.
+    void closeCell() {
+        if (open != kNoColumn && width[open] < sum) width[open] = saturate(sum);
+    }
+
+    // The next cell of the row opens; false when the row would have more
+    // cells than the limit.
+    bool openCell() {
+        closeCell();
+        open = open == kNoColumn ? 0 : open + 1;
+        if (open >= limit) return false;
+        if (open == marked) width[marked++] = kUnseen;
+        sum = 0;
+        return true;
+    }
 };
 
-// The three reports of a table rule for a symbol it does not accept.
-struct RuleMessages {
-    const char* unterminated;  // fatal: the input ends inside the element
-    const char* unknown;       // warning: a tag the scanner does not know
-    const char* notAllowed;    // error: any other misplaced symbol
-};
+namespace {
 
-constexpr RuleMessages kTableMessages{"unterminated TABLE", "unknown element symbol in <TABLE>",
-                                      "element in <TABLE> not allowed"};
-constexpr RuleMessages kCaptionMessages{"unterminated CAPTION", "unknown element symbol in <CAPTION>",
-                                        "element in <CAPTION> not allowed"};
-constexpr RuleMessages kRowMessages{"unterminated TR", "unknown element symbol in <TR>",
-                                    "element in <TR> not allowed"};
-
-// The open cell ends: the widest cell of its column wins, and an empty cell
-// sets an unseen column to 0.
-void closeCell(Columns& c) {
-    if (c.open != kNoColumn && c.width[c.open] < c.sum) c.width[c.open] = saturate(c.sum);
+// Clamps every column to BreiteMax and turns the widths into right edges.
+void toRightEdges(int* width, int columns, int BreiteMax) {
+    long long edge = 0;
+    for (int k = 0; k < columns; ++k) {
+        edge += width[k] < BreiteMax ? width[k] : BreiteMax;
+        width[k] = saturate(edge);
+    }
 }
 
-void openCell(Columns& c) {
-    closeCell(c);
-    c.open = c.open == kNoColumn ? 0 : c.open + 1;
-    if (c.open >= c.limit) fatalError("table too big");
-    if (c.open == c.marked) c.width[c.marked++] = kUnseen;
-    c.sum = 0;
+bool hasText(const TextBuffers& buffers, int h) {
+    for (const TextPage* p = buffers.firstPage(h); p != nullptr; p = p->next) {
+        if (p->len > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The scanner alone: no rule takes the attribute list of a tag over, so it
+// is dropped before the next tag's list replaces it.
+void Parser::scanOnly() {
+    freeElementList(elementDaten.list);
+    elementDaten.list = nullptr;
+    symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
 }
 
 // A caption that comes first is not measured: its symbols are skipped up
 // to its end tag, and its text is dropped with the symbol after it.
-void skipCaption() {
+void Parser::skipCaption() {
     while (symbol != SYM_END_CAPTION) {
-        if (symbol == SYM_EOF) fatalError(kCaptionMessages.unterminated);
+        if (symbol == SYM_EOF) diag_.fatalError(kCaptionMessages.fatal);
         scanOnly();
     }
     scanOnly();
-    deleteText(ftext);
+    buffers_.deleteText(ftext);
 }
 
 // Reads from the current symbol to the table's end tag and measures the
 // text of every cell; all text of a cell counts as one line, and markup
 // adds no width. Returns the column count: the most cells of any row.
-int measureColumns(Columns& c) {
+int Parser::measureColumns(Columns& c) {
     if (symbol == SYM_CAPTION) skipCaption();
     for (;;) {
         switch (symbol) {
         case SYM_TD:
         case SYM_TH:
-            openCell(c);
+            if (!c.openCell()) diag_.fatalError("table too big");
             break;
         case SYM_PCDATA:
             // Line ends are no printed characters, but would be measured as some.
-            if (replace(ftext, '\n', "") < 0) fatalError("corrupted text");
-            c.sum += ftextlen(ftext);
-            deleteText(ftext);
+            if (buffers_.replace(ftext, '\n', "") < 0) diag_.fatalError("corrupted text");
+            c.sum += buffers_.ftextlen(ftext);
+            buffers_.deleteText(ftext);
             break;
         case SYM_ENTITY:
             c.sum += entitylen(fentity);
             break;
         case SYM_TR:
-            closeCell(c);
+            c.closeCell();
             c.open = kNoColumn;
             c.sum = 0;
             break;
         case SYM_EOF:
-            fatalError(kTableMessages.unterminated);
+            diag_.fatalError(kTableMessages.fatal);
         case SYM_END_TABLE: {
-            closeCell(c);
-            deleteText(ftext);
+            c.closeCell();
+            buffers_.deleteText(ftext);
             // Every row opens its columns from the first, so there are no gaps.
             int count = 0;
             while (count < c.marked && c.width[count] != kUnseen) ++count;
@@ -136,64 +153,50 @@ int measureColumns(Columns& c) {
     }
 }
 
-// Clamps every column to BreiteMax and turns the widths into right edges.
-void toRightEdges(int* width, int columns) {
-    long long edge = 0;
-    for (int k = 0; k < columns; ++k) {
-        edge += width[k] < BreiteMax ? width[k] : BreiteMax;
-        width[k] = saturate(edge);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Winding back
 
-bool hasText(int h) {
-    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) {
-        if (p->len > 0) return true;
-    }
-    return false;
-}
-
 // What the parse pass must find as the measuring pass found it: the input
-// position, the scanner's state (a table that begins with text leaves the
-// scanner inside the next tag; an unclosed pre changes the preformatted-text
-// flag), the first symbol with its pending attribute list, and the character
-// data already collected (the table's first text, or text that an enclosing
-// rule skipped), which the measuring pass edits and drops.
-struct SavedStart {
-    ScannerState scanner;
+// position with the scanner's state, which the scanner's mark keeps (a table
+// that begins with text leaves the scanner inside the next tag; an unclosed
+// pre changes the preformatted-text flag), the first symbol with its pending
+// attribute list, and the character data already collected (the table's
+// first text, or text that an enclosing rule skipped), which the measuring
+// pass edits and drops.
+struct Parser::SavedStart {
+    SavedStart() = default;
+    SavedStart(const SavedStart&) = delete;
+    SavedStart& operator=(const SavedStart&) = delete;
+    ~SavedStart() { freeElementList(pending.list); }  // a table that ends the run keeps it
+
     int symbol = SYM_EOF;
     ElementData pending;
     int text = -1;  // a copy of ftext in a spare buffer, or -1 when it was empty
 };
 
-SavedStart saveStart() {
-    SavedStart s;
-    filePos2Mem();
-    s.scanner = scannerState();
+void Parser::saveStart(SavedStart& s) {
+    scanner_.mark();
     s.symbol = symbol;
     s.pending = elementDaten;
     elementDaten.list = nullptr;
-    if (hasText(ftext)) {
-        s.text = create();
-        if (s.text == -2) fatalError("out of memory");
-        if (s.text == -1) fatalError("no free handler");
-        if (addftext(s.text, ftext) != 0) fatalError("out of memory");
+    if (hasText(buffers_, ftext)) {
+        s.text = buffers_.create();
+        if (s.text == -2) diag_.fatalError("out of memory");
+        if (s.text == -1) diag_.fatalError("no free handler");
+        if (buffers_.addftext(s.text, ftext) != 0) diag_.fatalError("out of memory");
     }
-    return s;
 }
 
-void restoreStart(const SavedStart& s) {
-    rclMem();
-    setScannerState(s.scanner);
+void Parser::restoreStart(SavedStart& s) {
+    scanner_.reset();
     symbol = s.symbol;
     freeElementList(elementDaten.list);
     elementDaten = s.pending;
+    s.pending.list = nullptr;
     if (s.text >= 0) {
-        deleteText(ftext);
-        if (addftext(ftext, s.text) != 0) fatalError("out of memory");
-        deleteAll(s.text);
+        buffers_.deleteText(ftext);
+        if (buffers_.addftext(ftext, s.text) != 0) diag_.fatalError("out of memory");
+        buffers_.deleteAll(s.text);
     }
 }
 
@@ -201,33 +204,22 @@ void restoreStart(const SavedStart& s) {
 // Parse pass
 
 // One row of the cell rules' table.
-
-// Skips a symbol that the rule does not accept: the end of the input ends
-// the run; a warning or an error names the line of the symbol behind it.
-void reject(const RuleMessages& m) {
-    if (symbol == SYM_EOF) fatalError(m.unterminated);
-    const bool unknown = symbol == SYM_UNKNOWN;
-    advance();
-    if (unknown)
-        warning(m.unknown);
-    else
-        error(m.notAllowed);
-}
-
-struct CellRule {
-    int endSymbol;                       // the cell's own end tag
-    void (*begin)(ElementEntry* list);   // code generator at the start tag
-    void (*end)();                       // code generator at the end
+struct Parser::CellRule {
+    int endSymbol;                               // the cell's own end tag
+    void (CodeGen::*begin)(ElementEntry* list);  // code generator at the start tag
+    void (CodeGen::*end)();                      // code generator at the end
     RuleMessages messages;
 };
 
+namespace {
+
 enum CellKind { kTh, kTd, kCellKinds };
 
-constexpr CellRule kCellRules[] = {
-    /* kTh */ {SYM_END_TH, cgBeginTh, cgEndTh,
-               {"unterminated TH", "unknown element symbol in <TH>", "element in <TH> not allowed"}},
-    /* kTd */ {SYM_END_TD, cgBeginTd, cgEndTd,
-               {"unterminated TD", "unknown element symbol in <TD>", "element in <TD> not allowed"}},
+constexpr Parser::CellRule kCellRules[] = {
+    /* kTh */ {SYM_END_TH, &CodeGen::cgBeginTh, &CodeGen::cgEndTh,
+               messages("unterminated TH", "unknown element symbol in <TH>", "element in <TH> not allowed")},
+    /* kTd */ {SYM_END_TD, &CodeGen::cgBeginTd, &CodeGen::cgEndTd,
+               messages("unterminated TD", "unknown element symbol in <TD>", "element in <TD> not allowed")},
 };
 static_assert(std::size(kCellRules) == kCellKinds, "one rule per cell kind");
 static_assert(kCellRules[kTh].endSymbol == SYM_END_TH && kCellRules[kTd].endSymbol == SYM_END_TD,
@@ -239,10 +231,12 @@ bool endsCell(int sym) {
            sym == SYM_END_TABLE;
 }
 
+}  // namespace
+
 // cell -> { text } [</th> | </td>]; a cell holds text-level content only,
 // so a table inside a cell is rejected tag by tag.
-void cell(const CellRule& rule) {
-    rule.begin(para_ptr);
+void Parser::cell(const CellRule& rule) {
+    (cg_.*rule.begin)(para_ptr);
     for (;;) {
         if (symbol == rule.endSymbol) {
             advance();
@@ -255,19 +249,19 @@ void cell(const CellRule& rule) {
             reject(rule.messages);
         }
     }
-    rule.end();
+    (cg_.*rule.end)();
 }
 
 // th -> <th> { text } [</th>]
-void th() { cell(kCellRules[kTh]); }
+void Parser::th() { cell(kCellRules[kTh]); }
 
 // td -> <td> { text } [</td>]
-void td() { cell(kCellRules[kTd]); }
+void Parser::td() { cell(kCellRules[kTd]); }
 
 // tr -> [<tr>] { <th> th | <td> td } [</tr>]; a row also ends at the next
 // row's start tag and at the table's end tag, which stay for the table rule.
-void tr() {
-    cgBeginTr(para_ptr);
+void Parser::tr() {
+    cg_.cgBeginTr(para_ptr);
     while (symbol != SYM_END_TABLE && symbol != SYM_TR) {
         if (symbol == SYM_END_TR) {
             advance();
@@ -283,12 +277,12 @@ void tr() {
             reject(kRowMessages);
         }
     }
-    cgEndTr();
+    cg_.cgEndTr();
 }
 
 // caption -> <caption> { text | heading } </caption>
-void caption() {
-    cgBeginCaption(para_ptr);
+void Parser::caption() {
+    cg_.cgBeginCaption(para_ptr);
     for (;;) {
         if (isTextSymbol(symbol)) {
             text();
@@ -296,7 +290,7 @@ void caption() {
             heading();
         } else if (symbol == SYM_END_CAPTION) {
             advance();
-            cgEndCaption();
+            cg_.cgEndCaption();
             return;
         } else {
             reject(kCaptionMessages);
@@ -304,62 +298,25 @@ void caption() {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Table output
-
-// "\pard\plain\ql" + kind + "\fs" + FontSize + " ", then the alignment.
-void beginCell(ElementEntry* list, std::string_view kind) {
-    idGen(list);
-    colGen(list);
-    befehl.assign("\\pard\\plain\\ql");
-    befehl.append(kind);
-    befehl.append("\\fs");
-    befehl.append(FontSize);
-    befehl.append(" ");
-    printString(befehl);
-    align(list);
-}
-
-// "\cellx" and the boundary of every column, then a line end. A table of
-// many columns does not fit the command buffer in one line: whatever would
-// not fit is written first, so the RTF reads the same.
-void writeBoundaryLine(const int* rightEdges, int columns) {
-    const int fontSize = sizeValue(FontSize);
-    befehl.clear();
-    for (int k = 0; k < columns; ++k) {
-        Text<24> piece("\\cellx");
-        piece.append(my_itoa(cellBoundary(fontSize, Unit2Twips, rightEdges[k])));
-        if (!befehl.append(piece)) {
-            printString(befehl);
-            befehl.assign(piece);
-        }
-    }
-    if (!befehl.push('\n')) {
-        printString(befehl);
-        befehl.assign("\n");
-    }
-    printString(befehl);
-}
-
-}  // namespace
-
 // table -> <table> [<caption> caption] [tr] { <tr> tr } </table>
-void table() {
+void Parser::table() {
     // The column table lives for this table only.
+    const int SpaltenMax = names_.SpaltenMax;
     const int limit = SpaltenMax > 0 ? SpaltenMax : 0;
     std::unique_ptr<int[]> width;
     if (limit > 0) {
         width.reset(new (std::nothrow) int[static_cast<std::size_t>(limit)]);
-        if (!width) fatalError("Out of memory!");
+        if (!width) diag_.fatalError("Out of memory!");
     }
 
-    SavedStart start = saveStart();
+    SavedStart start;
+    saveStart(start);
     Columns columns;
     columns.width = width.get();
     columns.limit = limit;
     const int count = measureColumns(columns);
-    toRightEdges(width.get(), count);
-    cgBeginTable(width.get(), count, para_ptr);
+    toRightEdges(width.get(), count, sizes_.BreiteMax);
+    cg_.cgBeginTable(width.get(), count, para_ptr);
 
     restoreStart(start);
     freeElementList(para_ptr);
@@ -380,7 +337,7 @@ void table() {
         }
     }
     advance();
-    cgEndTable();
+    cg_.cgEndTable();
 }
 
 int entitylen(std::string_view entityName) {
@@ -389,57 +346,3 @@ int entitylen(std::string_view entityName) {
     if (first == 'a') return 90;
     return 100;  // like a digit
 }
-
-int cellBoundary(int fontSize, float unit2Twips, int rightEdge) {
-    const double twips = static_cast<double>(fontSize) * static_cast<double>(unit2Twips) *
-                         static_cast<double>(rightEdge) / kReferenceSize;
-    // Out of the range of an int (or not a number): no usable boundary.
-    if (!(twips > -2147483649.0 && twips < 2147483648.0)) return 0;
-    return static_cast<int>(twips);  // cut towards zero
-}
-
-void cgBeginTable(const int* rightEdges, int columns, ElementEntry* list) {
-    idGen(list);
-    if (spaceFlag == 0) {
-        befehl.assign("\\sa");
-        befehl.append(vsPara);
-        befehl.append("\\par\n");
-        printString(befehl);
-        spaceFlag = 1;
-    }
-    printString("\\pard\\trowd\\trgaph150\n");
-    writeBoundaryLine(rightEdges, columns);
-}
-
-// The paragraph properties of the last cell end with the table, or the text
-// behind it would go on as a cell of it, which a reader drops. The next
-// block starts with its spacing paragraph.
-void cgEndTable() {
-    printString("\\pard\n");
-    spaceFlag = 0;
-}
-
-// The caption has no RTF of its own: its text stands between the row
-// definition and the first row.
-void cgBeginCaption(ElementEntry* list) {
-    idGen(list);
-    colGen(list);
-    align(list);
-}
-
-void cgEndCaption() {}
-
-void cgBeginTr(ElementEntry* list) {
-    idGen(list);
-    printString("\\intbl");
-}
-
-void cgEndTr() { printString("\\row\n"); }
-
-void cgBeginTh(ElementEntry* list) { beginCell(list, "\\b"); }
-
-void cgEndTh() { printString("\\cell"); }
-
-void cgBeginTd(ElementEntry* list) { beginCell(list, ""); }
-
-void cgEndTd() { printString("\\cell"); }

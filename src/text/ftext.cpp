@@ -7,16 +7,9 @@
 
 namespace {
 
-HandleEntry handleList[kHandleCount];
-
-// Allocations still allowed before newPage fails; negative: no limit.
-int allocationsLeft = -1;
-
 // A page of the given capacity with len 0 and no successor, or none when
 // memory runs out (then nothing stays allocated).
-TextPage* newPage(unsigned size) {
-    if (allocationsLeft == 0) return nullptr;
-    if (allocationsLeft > 0) --allocationsLeft;
+TextPage* allocatePage(unsigned size) {
     auto* page = new (std::nothrow) TextPage;
     if (page == nullptr) return nullptr;
     page->data = new (std::nothrow) char[size + 1];
@@ -34,8 +27,12 @@ void freePage(TextPage* page) {
     delete page;
 }
 
-void initHandleList() {
-    for (HandleEntry& e : handleList) e = HandleEntry{};
+void releaseChain(TextPage* page) {
+    while (page != nullptr) {
+        TextPage* next = page->next;
+        freePage(page);
+        page = next;
+    }
 }
 
 // ---- widths -------------------------------------------------------------
@@ -100,12 +97,6 @@ static_assert(kByteWidth['A'] == 140 && kByteWidth['W'] == 180 && kByteWidth['\\
 // must fit in one new page of kEditPageSize.
 constexpr std::size_t kMaxReplacement = kEditPageSize + 1;
 
-// Where the search goes on after one occurrence has been handled.
-struct Resume {
-    TextPage* page;
-    unsigned pos;
-};
-
 // The page behind `page` has room for k more characters.
 bool successorTakes(const TextPage* page, unsigned k) {
     return page->next != nullptr && page->next->size - page->next->len >= k;
@@ -131,10 +122,23 @@ void carryOver(HandleEntry& entry, TextPage* page, const char* overflow, unsigne
     if (spare->next == nullptr) entry.last = spare;
 }
 
+}  // namespace
+
+// Where the search goes on after one occurrence has been handled.
+struct TextBuffers::Resume {
+    TextPage* page;
+    unsigned pos;
+};
+
+TextPage* TextBuffers::newPage(unsigned size) {
+    if (budget_ != nullptr && !budget_->allowPage()) return nullptr;
+    return allocatePage(size);
+}
+
 // Replaces the occurrence at position p of page P by s, by the first rule
 // that applies, and says where the search resumes; false when memory runs
 // out (nothing changed then).
-bool replaceAt(HandleEntry& entry, TextPage* P, unsigned p, std::string_view s, Resume* resume) {
+bool TextBuffers::replaceAt(HandleEntry& entry, TextPage* P, unsigned p, std::string_view s, Resume* resume) {
     const unsigned L = static_cast<unsigned>(s.size());
     const unsigned r = P->size - P->len;  // free room
     const unsigned t = P->len - p;        // from the occurrence to the end of the text
@@ -191,7 +195,7 @@ bool replaceAt(HandleEntry& entry, TextPage* P, unsigned p, std::string_view s, 
 
 // The search of replace and replace_with_out_end; `keepLast` leaves an
 // occurrence that is the last character of the last page alone and ends.
-int replaceAll(int h, char c, std::string_view s, bool keepLast) {
+int TextBuffers::replaceAll(int h, char c, std::string_view s, bool keepLast) {
     if (s.size() > kMaxReplacement) return -1;
     HandleEntry& entry = handleList[h];
     int count = 0;
@@ -215,12 +219,15 @@ int replaceAll(int h, char c, std::string_view s, bool keepLast) {
     return count;
 }
 
-}  // namespace
+TextBuffers::TextBuffers(PageBudget* budget) : budget_(budget) {}
 
-int create() {
-    static int initFlag = 0;
+TextBuffers::~TextBuffers() {
+    for (HandleEntry& entry : handleList) releaseChain(entry.first);
+}
+
+int TextBuffers::create() {
     if (initFlag == 0) {
-        initHandleList();
+        for (HandleEntry& e : handleList) e = HandleEntry{};
         initFlag = 1;
     }
     for (int h = 0; h < kHandleCount; ++h) {
@@ -234,7 +241,7 @@ int create() {
     return -1;
 }
 
-int add(int h, char c) {
+int TextBuffers::add(int h, char c) {
     HandleEntry& entry = handleList[h];
     TextPage* last = entry.last;
     if (last->len >= last->size) {
@@ -248,7 +255,7 @@ int add(int h, char c) {
     return 0;
 }
 
-char* appendSpace(int h, unsigned* room) {
+char* TextBuffers::appendSpace(int h, unsigned* room) {
     HandleEntry& entry = handleList[h];
     TextPage* last = entry.last;
     if (last->len >= last->size) {
@@ -262,9 +269,7 @@ char* appendSpace(int h, unsigned* room) {
     return last->data + last->len;
 }
 
-void commitAppend(int h, unsigned n) { handleList[h].last->len += n; }
-
-int addstr(int h, std::string_view s) {
+int TextBuffers::addstr(int h, std::string_view s) {
     HandleEntry& entry = handleList[h];
     TextPage* last = entry.last;
     const std::size_t n = s.size();
@@ -287,7 +292,7 @@ int addstr(int h, std::string_view s) {
     return 0;
 }
 
-int addftext(int dst, int src) {
+int TextBuffers::addftext(int dst, int src) {
     HandleEntry& to = handleList[dst];
     const TextPage* end = handleList[src].last;  // copy no further, even if dst is src
     for (const TextPage* from = handleList[src].first; from != nullptr; from = from->next) {
@@ -302,39 +307,29 @@ int addftext(int dst, int src) {
     return 0;
 }
 
-int writeText(DosFile* fp, int h) {
+int TextBuffers::writeText(DosFile* fp, int h) const {
     for (const TextPage* page = handleList[h].first; page != nullptr; page = page->next) {
         if (page->len > 0 && dosWrite(fp, page->data, page->len) != 0) return 1;
     }
     return 0;
 }
 
-void deleteText(int h) {
+void TextBuffers::deleteText(int h) {
     HandleEntry& entry = handleList[h];
-    TextPage* page = entry.first->next;
-    while (page != nullptr) {
-        TextPage* next = page->next;
-        freePage(page);
-        page = next;
-    }
+    releaseChain(entry.first->next);
     entry.first->next = nullptr;
     entry.first->len = 0;
     entry.first->data[0] = '\0';
     entry.last = entry.first;
 }
 
-void deleteAll(int h) {
+void TextBuffers::deleteAll(int h) {
     HandleEntry& entry = handleList[h];
-    TextPage* page = entry.first;
-    while (page != nullptr) {
-        TextPage* next = page->next;
-        freePage(page);
-        page = next;
-    }
+    releaseChain(entry.first);
     entry = HandleEntry{};
 }
 
-int ftextlen(int h) {
+int TextBuffers::ftextlen(int h) const {
     // A text of some twelve million wide letters passes what an int holds:
     // the width stops at INT_MAX, as a column stops at its limit anyway.
     long long width = 0;
@@ -344,14 +339,14 @@ int ftextlen(int h) {
     return width < INT_MAX ? static_cast<int>(width) : INT_MAX;
 }
 
-int replace(int h, char c, std::string_view s) { return replaceAll(h, c, s, false); }
+int TextBuffers::replace(int h, char c, std::string_view s) { return replaceAll(h, c, s, false); }
 
-int replace_with_out_end(int h, char c, std::string_view s) {
+int TextBuffers::replace_with_out_end(int h, char c, std::string_view s) {
     if (s.empty()) return 0;  // there is no deletion rule here: nothing to do
     return replaceAll(h, c, s, true);
 }
 
-unsigned charClasses(int h, const std::array<unsigned char, 256>& classes) {
+unsigned TextBuffers::charClasses(int h, const std::array<unsigned char, 256>& classes) const {
     unsigned found = 0;
     for (const TextPage* page = handleList[h].first; page != nullptr; page = page->next) {
         const unsigned char* d = reinterpret_cast<const unsigned char*>(page->data);
@@ -366,7 +361,3 @@ void insert(char* dst, const char* src) {
     std::memmove(dst + n, dst, m + 1);
     std::memcpy(dst, src, n);
 }
-
-const TextPage* firstPage(int h) { return handleList[h].first; }
-const TextPage* lastPage(int h) { return handleList[h].last; }
-void failPageAllocationsAfter(int n) { allocationsLeft = n; }

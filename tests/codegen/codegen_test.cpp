@@ -15,16 +15,23 @@
 #include <utility>
 #include <vector>
 
-#include "driver/error.hpp"
-#include "driver/main.hpp"
+#include <optional>
+
+#include "../diagnostics/text_sink.hpp"
 #include "scan/defs.hpp"
-#include "scan/fileio.hpp"
 #include "settings/sizes.hpp"
 #include "text/ftext.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string readWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // Writes an RTF fragment the way it is quoted: every backslash is a
 // backslash of the RTF, except that \n is one line end (a doubled backslash
@@ -63,8 +70,9 @@ bool bracesBalance(const std::string& text) {
 // An element attribute list, as the scanner builds it.
 struct Attrs {
     ElementData record;
+    Diagnostics diag;
     Attrs(std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
-        for (const auto& [attrName, value] : attributes) attribut2element(&record, attrName, value);
+        for (const auto& [attrName, value] : attributes) attribut2element(&record, attrName, value, diag);
     }
     ~Attrs() { freeElementList(record.list); }
     Attrs(const Attrs&) = delete;
@@ -72,51 +80,62 @@ struct Attrs {
     operator ElementEntry*() { return record.list; }  // NOLINT: handed on like para_ptr
 };
 
-// Fatal reports go to standard output; a death test sees standard error.
-void showReports() {
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-}
+// A page budget that has run out when told so.
+struct Pages : PageBudget {
+    bool out = false;
+    bool allowPage() override { return !out; }
+};
 
-unsigned warningCount() {
-    unsigned warnings = 0;
-    unsigned errors = 0;
-    value_of_WarningsErrors(&warnings, &errors);
-    return warnings;
-}
+// The code generator of one run with what it works on, as the run makes them.
+struct Generator {
+    Generator(const DocumentNames& names, const Sizes& sizes, PageBudget* pages)
+        : diag(sink), links(names, diag), buffers(pages), cg(sizes, links, buffers, diag, names) {}
+    TextSink sink;
+    Diagnostics diag;
+    Links links;
+    TextBuffers buffers;
+    CodeGen cg;
+};
 
 class Codegen : public testing::Test {
 protected:
     void SetUp() override {
-        initValues();
-        resetDiagnostics();
-        resetCodegen();
-        name.assign("intro.htm");
-        path.clear();
+        names.name.assign("intro.htm");
         char pattern[] = "/tmp/codegen_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        h = create();
-        ASSERT_GE(h, 0);
+        fresh();
     }
 
-    void TearDown() override {
-        if (FpO != nullptr) closeOutput();
-        resetCodegen();
-        deleteAll(h);
-        fs::remove_all(dir);
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The code generator of a new run, with the character-data buffer h.
+    void fresh() {
+        run.reset();
+        run.emplace(names, sizes, &pages);
+        h = run->buffers.create();
+        ASSERT_EQ(h, 0);
+    }
+
+    CodeGen& cg() { return run->cg; }
+
+    unsigned warningCount() const {
+        unsigned warnings = 0;
+        unsigned errors = 0;
+        run->diag.value_of_WarningsErrors(&warnings, &errors);
+        return warnings;
     }
 
     // Runs the calls on a fresh RTF file and gives back what they wrote
     // (line ends folded to LF once every LF is checked to follow a CR), and
-    // in console what went to standard output meanwhile.
+    // in console what they reported meanwhile.
     std::string rtfOf(const std::function<void()>& calls) {
         fs::path file = dir / "out.rtf";
-        openOutput(file.string());
-        testing::internal::CaptureStdout();
+        cg().openOutput(file.string());
+        run->sink.take();
         calls();
-        console = testing::internal::GetCapturedStdout();
-        closeOutput();
+        console = run->sink.take();
+        cg().closeOutput();
         std::ifstream in(file, std::ios::binary);
         std::stringstream raw;
         raw << in.rdbuf();
@@ -134,11 +153,15 @@ protected:
 
     // Character data as the scanner leaves it in the buffer.
     int text(std::string_view s) {
-        deleteText(h);
-        for (char c : s) add(h, c);
+        run->buffers.deleteText(h);
+        for (char c : s) run->buffers.add(h, c);
         return h;
     }
 
+    DocumentNames names;
+    Sizes sizes;
+    Pages pages;
+    std::optional<Generator> run;
     fs::path dir;
     int h = -1;
     std::string console;
@@ -161,14 +184,14 @@ constexpr std::string_view kFontTable =
 // Document frame
 
 TEST_F(Codegen, HeaderWithDefaultSettings) {
-    std::string out = rtfOf([] {
-        cgBeginHtml();
-        cgEndHtml();
+    std::string out = rtfOf([this] {
+        cg().cgBeginHtml();
+        cg().cgEndHtml();
     });
     std::string header = rtf(kFontTable) + rtf(kDefaultColourTable);
     EXPECT_EQ(header.size(), 496u);
     EXPECT_EQ(out, header + rtf(R"(#{\footnote intro.htm_top_of_file_label}\n\fs24\n}\n)"));
-    EXPECT_EQ(FontSize, "24");
+    EXPECT_EQ(cg().FontSize, "24");
     EXPECT_TRUE(bracesBalance(out));
 }
 
@@ -179,56 +202,64 @@ TEST_F(Codegen, HeaderWithFullColourEntriesIsWrittenWhole) {
     for (int i = 0; i < 16; ++i) {
         std::string entry = "\\red" + std::to_string(100 + i) + "00\\green00000\\blue000";
         ASSERT_EQ(entry.size(), 28u);
-        colors[i].assign(entry);
+        sizes.colors[i].assign(entry);
         table += entry + ";\n";
     }
     table += "}\n";
-    std::string out = rtfOf([] { cgBeginHtml(); });
+    std::string out = rtfOf([this] { cg().cgBeginHtml(); });
     std::string header = rtf(kFontTable) + table;
     EXPECT_EQ(header.size(), 602u);
     EXPECT_EQ(out, header + rtf(R"(#{\footnote intro.htm_top_of_file_label}\n\fs24\n)"));
 }
 
 TEST_F(Codegen, DocumentNameWithBracesKeepsTheTopicLabelInItsGroup) {
-    name.assign("a{b}.htm");
-    std::string out = rtfOf([] { cgBeginHtml(); });
+    names.name.assign("a{b}.htm");
+    std::string out = rtfOf([this] { cg().cgBeginHtml(); });
     EXPECT_NE(out.find(rtf(R"(#{\footnote a\{b\}.htm_top_of_file_label}\n\fs24\n)")), std::string::npos) << out;
 }
 
 TEST_F(Codegen, TitleGoesEscapedIntoBothFootnotesAndReleasesItsBuffer) {
     std::string out = rtfOf([this] {
-        cgBeginTitle();
-        cgPcdata_in_title(text("A{b}\\c"));
-        cgEntity_in_title("auml");
-        cgPcdata_in_title(text(" x"));
-        cgEndTitle();
+        cg().cgBeginTitle();
+        cg().cgPcdata_in_title(text("A{b}\\c"));
+        cg().cgEntity_in_title("auml");
+        cg().cgPcdata_in_title(text(" x"));
+        cg().cgEndTitle();
     });
     EXPECT_EQ(out, rtf(R"(\n${\footnote A\{b\}\\c\'e4 x}\n\nK{\footnote A\{b\}\\c\'e4 x}\n)"));
-    EXPECT_EQ(spaceFlag, 1);
-    EXPECT_EQ(firstPage(h)->len, 0u);
-    int again = create();
+    EXPECT_EQ(cg().spaceFlag, 1);
+    EXPECT_EQ(run->buffers.firstPage(h)->len, 0u);
+    int again = run->buffers.create();
     EXPECT_EQ(again, 1);
-    deleteAll(again);
+    run->buffers.deleteAll(again);
 }
 
 TEST_F(Codegen, BufferFailuresEndTheRun) {
-    openOutput((dir / "out.rtf").string());
-    EXPECT_EXIT(
-        {
-            showReports();
-            create();
-            create();
-            cgBeginTitle();
-        },
-        testing::ExitedWithCode(1), "no free handler");
-    EXPECT_EXIT(
-        {
-            showReports();
-            text(std::string(4096, '{'));
-            failPageAllocationsAfter(0);
-            cgPcdata(h);
-        },
-        testing::ExitedWithCode(1), "out of memory");
+    cg().openOutput((dir / "out.rtf").string());
+    run->buffers.create();
+    run->buffers.create();
+    EXPECT_THROW(cg().cgBeginTitle(), FatalStop);
+    EXPECT_EQ(run->sink.take(), "\nFatal Error line   0: no free handler\n");
+    fresh();
+    cg().openOutput((dir / "out.rtf").string());
+    text(std::string(4096, '{'));
+    pages.out = true;
+    EXPECT_THROW(cg().cgPcdata(h), FatalStop);
+    EXPECT_EQ(run->sink.take(), "\nFatal Error line   0: out of memory\n");
+    pages.out = false;
+}
+
+// The RTF output takes the text as it stands; a run that ends early leaves
+// what it has written.
+TEST_F(Codegen, OutputFile) {
+    cg().openOutput((dir / "out.rtf").string());
+    cg().printString("{\\rtf1 100% }\n");
+    cg().closeOutput();
+    EXPECT_EQ(readWhole(dir / "out.rtf"), "{\\rtf1 100% }\r\n");
+    cg().openOutput((dir / "cut.rtf").string());
+    cg().printString("{\\rtf1\n");
+    fresh();  // the run's objects are gone without a close
+    EXPECT_EQ(readWhole(dir / "cut.rtf"), "{\\rtf1\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -249,29 +280,29 @@ TEST_F(Codegen, CharacterDataIsEscapedInRunningAndPreformattedText) {
         {"\xe4\x7f", "\xe4\x7f", "\xe4\x7f"},
     };
     for (const Case& c : cases) {
-        spaceFlag = 1;
-        EXPECT_EQ(rtfOf([&] { cgPcdata(text(c.source)); }), c.running) << c.source;
-        EXPECT_EQ(spaceFlag, 0);
-        EXPECT_EQ(firstPage(h)->len, 0u);
-        spaceFlag = 1;
-        EXPECT_EQ(rtfOf([&] { cgPcdata_in_pre(text(c.source)); }), c.pre) << c.source;
-        EXPECT_EQ(spaceFlag, 0);
+        cg().spaceFlag = 1;
+        EXPECT_EQ(rtfOf([&] { cg().cgPcdata(text(c.source)); }), c.running) << c.source;
+        EXPECT_EQ(cg().spaceFlag, 0);
+        EXPECT_EQ(run->buffers.firstPage(h)->len, 0u);
+        cg().spaceFlag = 1;
+        EXPECT_EQ(rtfOf([&] { cg().cgPcdata_in_pre(text(c.source)); }), c.pre) << c.source;
+        EXPECT_EQ(cg().spaceFlag, 0);
     }
 }
 
 TEST_F(Codegen, CharacterDataAcrossPagesIsWrittenWhole) {
     std::string source = std::string(4095, 'a') + "{" + std::string(3000, 'b') + "}\\";
     std::string expected = std::string(4095, 'a') + "\\{" + std::string(3000, 'b') + "\\}\\\\";
-    EXPECT_EQ(rtfOf([&] { cgPcdata(text(source)); }), expected);
+    EXPECT_EQ(rtfOf([&] { cg().cgPcdata(text(source)); }), expected);
 }
 
 TEST_F(Codegen, EntityIsRunningText) {
-    EXPECT_EQ(rtfOf([] {
-                  cgEntity("auml");
-                  cgEntity_in_pre("nbsp");
+    EXPECT_EQ(rtfOf([this] {
+                  cg().cgEntity("auml");
+                  cg().cgEntity_in_pre("nbsp");
               }),
               rtf(R"(\'e4\~)"));
-    EXPECT_EQ(spaceFlag, 0);
+    EXPECT_EQ(cg().spaceFlag, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,12 +342,12 @@ TEST_F(Codegen, AttributeValues) {
         {"align", "justify", "", "unknown align"},
     };
     for (const Case& c : cases) {
-        resetDiagnostics();
+        fresh();
         Attrs list{{c.attribute, c.value}};
         std::string out = rtfOf([&] {
-            idGen(list);
-            colGen(list);
-            align(list);
+            cg().idGen(list);
+            cg().colGen(list);
+            cg().align(list);
         });
         EXPECT_EQ(out, rtf(c.rtf)) << c.attribute << "=" << c.value;
         EXPECT_TRUE(bracesBalance(out)) << c.value;
@@ -337,73 +368,73 @@ TEST_F(Codegen, AttributesArePlacedAsEachElementWantsThem) {
     struct Case {
         std::string_view element;
         int spaceFlagBefore;
-        std::function<void(ElementEntry*)> begin;
+        std::function<void(CodeGen&, ElementEntry*)> begin;
         std::string expected;
     };
     const Case cases[] = {
-        {"h2", 0, cgBeginH2, id + colour + R"(\qc\n\n\fs44\sa240\par )"},
-        {"p", 0, cgBeginP, id + colour + R"(\sa240\par\n\qc\n)"},
-        {"pre", 1, cgBeginPre, id + colour + R"({\f1\fs20\n)" + stops},
-        {"hr", 1, cgBeginHr, id + colour + R"(\n\sa240{\qc\f0 )" + rule},
-        {"br", 0, cgBeginBr, id + R"(\line\n)"},
-        {"address", 0, cgBeginAddress, R"(\par\n)" + id + colour + R"({\i )"},
-        {"ul", 0, cgBeginUl, id + colour + R"(\par\par\pard\plain\n)"},
-        {"blockquote", 0, cgBeginBlockquote, id + colour + R"(\par\n\li380\ri380 )"},
-        {"b", 0, cgBeginB, id + colour + R"({\b )"},
-        {"emc", 0, cgBeginEmc, colour},
-        {"img", 0, cgBeginImg, id + colour},
-        {"a", 0, cgBeginA, ""},
+        {"h2", 0, &CodeGen::cgBeginH2, id + colour + R"(\qc\n\n\fs44\sa240\par )"},
+        {"p", 0, &CodeGen::cgBeginP, id + colour + R"(\sa240\par\n\qc\n)"},
+        {"pre", 1, &CodeGen::cgBeginPre, id + colour + R"({\f1\fs20\n)" + stops},
+        {"hr", 1, &CodeGen::cgBeginHr, id + colour + R"(\n\sa240{\qc\f0 )" + rule},
+        {"br", 0, &CodeGen::cgBeginBr, id + R"(\line\n)"},
+        {"address", 0, &CodeGen::cgBeginAddress, R"(\par\n)" + id + colour + R"({\i )"},
+        {"ul", 0, &CodeGen::cgBeginUl, id + colour + R"(\par\par\pard\plain\n)"},
+        {"blockquote", 0, &CodeGen::cgBeginBlockquote, id + colour + R"(\par\n\li380\ri380 )"},
+        {"b", 0, &CodeGen::cgBeginB, id + colour + R"({\b )"},
+        {"emc", 0, &CodeGen::cgBeginEmc, colour},
+        {"img", 0, &CodeGen::cgBeginImg, id + colour},
+        {"a", 0, &CodeGen::cgBeginA, ""},
     };
     for (const Case& c : cases) {
-        resetCodegen();
-        spaceFlag = c.spaceFlagBefore;
+        fresh();
+        cg().spaceFlag = c.spaceFlagBefore;
         Attrs list{{"id", "k"}, {"color", "2"}, {"align", "center"}};
-        std::string out = rtfOf([&] { c.begin(list); });
+        std::string out = rtfOf([&] { c.begin(cg(), list); });
         EXPECT_EQ(out, rtf(c.expected)) << c.element;
     }
-    resetCodegen();
+    fresh();
 }
 
 // ---------------------------------------------------------------------------
 // Headings, paragraphs, preformatted text, rules, breaks, addresses
 
 TEST_F(Codegen, HeadingsTakeTheSettingsOfTheirLevel) {
-    SizeText* spacings[] = {&vsH1, &vsH2, &vsH3, &vsH4, &vsH5, &vsH6};
+    SizeText* spacings[] = {&sizes.vsH1, &sizes.vsH2, &sizes.vsH3, &sizes.vsH4, &sizes.vsH5, &sizes.vsH6};
     for (int i = 0; i < 6; ++i) spacings[i]->assign(std::to_string(101 + i));
     struct Case {
-        void (*begin)(ElementEntry*);
-        void (*end)();
+        void (CodeGen::*begin)(ElementEntry*);
+        void (CodeGen::*end)();
         std::string_view size;
         std::string_view after;
     };
     const Case cases[] = {
-        {cgBeginH1, cgEndH1, "54", "101"}, {cgBeginH2, cgEndH2, "44", "102"},
-        {cgBeginH3, cgEndH3, "34", "103"}, {cgBeginH4, cgEndH4, "24", "104"},
-        {cgBeginH5, cgEndH5, "18", "105"}, {cgBeginH6, cgEndH6, "14", "106"},
+        {&CodeGen::cgBeginH1, &CodeGen::cgEndH1, "54", "101"}, {&CodeGen::cgBeginH2, &CodeGen::cgEndH2, "44", "102"},
+        {&CodeGen::cgBeginH3, &CodeGen::cgEndH3, "34", "103"}, {&CodeGen::cgBeginH4, &CodeGen::cgEndH4, "24", "104"},
+        {&CodeGen::cgBeginH5, &CodeGen::cgEndH5, "18", "105"}, {&CodeGen::cgBeginH6, &CodeGen::cgEndH6, "14", "106"},
     };
     for (const Case& c : cases) {
         Attrs none{};
         std::string sizeMeanwhile;
         std::string out = rtfOf([&] {
-            c.begin(none);
-            sizeMeanwhile = std::string(FontSize.view());
-            c.end();
+            (cg().*c.begin)(none);
+            sizeMeanwhile = std::string(cg().FontSize.view());
+            (cg().*c.end)();
         });
         EXPECT_EQ(out, "\n\\fs" + std::string(c.size) + " \\fs24\\sa" + std::string(c.after) +
                            "\\par\\pard\\plain\n");
         EXPECT_EQ(sizeMeanwhile, c.size);
-        EXPECT_EQ(FontSize, "24");
-        EXPECT_EQ(spaceFlag, 1);
+        EXPECT_EQ(cg().FontSize, "24");
+        EXPECT_EQ(cg().spaceFlag, 1);
     }
 }
 
 TEST_F(Codegen, HeadingAfterRunningTextEndsThatTextFirst) {
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgPcdata(text("See"));
-        cgBeginH1(none);
-        cgPcdata(text("Start"));
-        cgEndH1();
+        cg().cgPcdata(text("See"));
+        cg().cgBeginH1(none);
+        cg().cgPcdata(text("Start"));
+        cg().cgEndH1();
     });
     EXPECT_EQ(out, rtf(R"(See\n\fs54\sa240\par Start\fs24\sa240\par\pard\plain\n)"));
 }
@@ -411,13 +442,13 @@ TEST_F(Codegen, HeadingAfterRunningTextEndsThatTextFirst) {
 TEST_F(Codegen, ParagraphsWriteOneBreakBetweenThem) {
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgPcdata(text("a"));
-        cgBeginP(none);
-        cgPcdata(text("b"));
-        cgEndP();
-        cgBeginP(none);
-        cgPcdata(text("c"));
-        cgEndP();
+        cg().cgPcdata(text("a"));
+        cg().cgBeginP(none);
+        cg().cgPcdata(text("b"));
+        cg().cgEndP();
+        cg().cgBeginP(none);
+        cg().cgPcdata(text("c"));
+        cg().cgEndP();
     });
     EXPECT_EQ(out, rtf(R"(a\sa240\par\nb\sa240\par\pard\plain\nc\sa240\par\pard\plain\n)"));
 }
@@ -425,19 +456,19 @@ TEST_F(Codegen, ParagraphsWriteOneBreakBetweenThem) {
 TEST_F(Codegen, PreformattedTextHasTwelveTabStops) {
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgPcdata(text("x"));
-        cgBeginPre(none);
-        cgPcdata_in_pre(text("a\tb\n"));
-        cgEndPre();
+        cg().cgPcdata(text("x"));
+        cg().cgBeginPre(none);
+        cg().cgPcdata_in_pre(text("a\tb\n"));
+        cg().cgEndPre();
     });
     EXPECT_EQ(out, rtf(R"(x\sa240\par {\f1\fs20\n)"
                        R"(\tx960\tx1920\tx2880\tx3840\tx4800\tx5760\tx6720\tx7680\tx8640\tx9600\tx10560\tx11520\n)"
                        R"(a\tab\nb\line\n}\sa240\par\pard\plain\n)"));
-    EXPECT_EQ(FontSize, "20");
+    EXPECT_EQ(cg().FontSize, "20");
     EXPECT_TRUE(bracesBalance(out));
 
-    tabDelta.assign("500");
-    out = rtfOf([&] { cgBeginPre(none); });
+    sizes.tabDelta.assign("500");
+    out = rtfOf([&] { cg().cgBeginPre(none); });
     EXPECT_EQ(out, rtf(R"({\f1\fs20\n\tx500\tx1000\tx1500\tx2000\tx2500\tx3000\tx3500\tx4000\tx4500\tx5000\tx5500\tx6000\n)"));
 }
 
@@ -445,31 +476,31 @@ TEST_F(Codegen, RuleIsAParagraphOfItsOwn) {
     const std::string line = R"(\sa240{\qc\f0 )" + std::string(76, '_') + R"(}\par\pard\plain\n)";
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgPcdata(text("t"));
-        cgBeginHr(none);
-        cgEndHr();
-        cgBeginHr(none);
+        cg().cgPcdata(text("t"));
+        cg().cgBeginHr(none);
+        cg().cgEndHr();
+        cg().cgBeginHr(none);
     });
     EXPECT_EQ(out, rtf(R"(t\sa240\par\pard\plain\n)" + line + R"(\n)" + line));
-    EXPECT_EQ(spaceFlag, 1);
+    EXPECT_EQ(cg().spaceFlag, 1);
 }
 
 TEST_F(Codegen, LineBreakAndAddressKeepTheParagraphOpen) {
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgPcdata(text("a"));
-        cgBeginBr(none);
-        cgEndBr();
+        cg().cgPcdata(text("a"));
+        cg().cgBeginBr(none);
+        cg().cgEndBr();
     });
     EXPECT_EQ(out, rtf(R"(a\line\n)"));
-    EXPECT_EQ(spaceFlag, 0);
+    EXPECT_EQ(cg().spaceFlag, 0);
     out = rtfOf([&] {
-        cgBeginAddress(none);
-        cgPcdata(text("Here"));
-        cgEndAddress();
+        cg().cgBeginAddress(none);
+        cg().cgPcdata(text("Here"));
+        cg().cgEndAddress();
     });
     EXPECT_EQ(out, rtf(R"(\par\n{\i Here})"));
-    EXPECT_EQ(spaceFlag, 0);
+    EXPECT_EQ(cg().spaceFlag, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -478,15 +509,15 @@ TEST_F(Codegen, LineBreakAndAddressKeepTheParagraphOpen) {
 TEST_F(Codegen, ListAfterRunningTextIsSetOff) {
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgPcdata(text("x"));
-        cgBeginUl(none);
-        cgBeginLi(none);
-        cgPcdata(text("a"));
-        cgEndLi();
-        cgEndUl();
-        cgBeginOl(none);
-        cgPcdata(text("loose"));
-        cgEndOl();
+        cg().cgPcdata(text("x"));
+        cg().cgBeginUl(none);
+        cg().cgBeginLi(none);
+        cg().cgPcdata(text("a"));
+        cg().cgEndLi();
+        cg().cgEndUl();
+        cg().cgBeginOl(none);
+        cg().cgPcdata(text("loose"));
+        cg().cgEndOl();
     });
     EXPECT_EQ(out, rtf(R"(x\par\par\pard\plain\n\fi-380\li380\tx380 {\f2\'b7}\tab a\par\pard\plain\n)"
                        R"(loose\par\pard\plain\n)"));
@@ -496,17 +527,17 @@ TEST_F(Codegen, ListAfterRunningTextIsSetOff) {
 TEST_F(Codegen, IndentsFollowTheNesting) {
     using Call = std::function<void()>;
     Attrs none{};
-    auto ul = [&] { cgBeginUl(none); };
-    auto ol = [&] { cgBeginOl(none); };
-    auto dl = [&] { cgBeginDl(none); };
-    auto bq = [&] { cgBeginBlockquote(none); };
-    auto li = [&] { cgBeginLi(none); };
+    auto ul = [&] { cg().cgBeginUl(none); };
+    auto ol = [&] { cg().cgBeginOl(none); };
+    auto dl = [&] { cg().cgBeginDl(none); };
+    auto bq = [&] { cg().cgBeginBlockquote(none); };
+    auto li = [&] { cg().cgBeginLi(none); };
     auto item = [&] {
-        cgBeginLi(none);
-        cgEndLi();
+        cg().cgBeginLi(none);
+        cg().cgEndLi();
     };
-    auto dt = [&] { cgBeginDt(none); };
-    auto dd = [&] { cgBeginDd(none); };
+    auto dt = [&] { cg().cgBeginDt(none); };
+    auto dd = [&] { cg().cgBeginDd(none); };
     struct Case {
         std::string_view situation;
         std::vector<Call> around;
@@ -530,25 +561,25 @@ TEST_F(Codegen, IndentsFollowTheNesting) {
          R"(\fi-380\li1320\tx1320 {\f2\'a8}\tab )"},
     };
     for (const Case& c : cases) {
-        resetCodegen();
+        fresh();
         rtfOf([&] {
             for (const Call& open : c.around) open();
         });
         EXPECT_EQ(rtfOf(c.probe), rtf(c.expected)) << c.situation;
     }
-    resetCodegen();
+    fresh();
 }
 
 TEST_F(Codegen, BulletsRepeatEveryFourLevels) {
     Attrs none{};
     std::string out = rtfOf([&] {
         for (int depth = 0; depth < 5; ++depth) {
-            cgBeginUl(none);
-            cgBeginLi(none);
+            cg().cgBeginUl(none);
+            cg().cgBeginLi(none);
         }
         for (int depth = 0; depth < 5; ++depth) {
-            cgEndLi();
-            cgEndUl();
+            cg().cgEndLi();
+            cg().cgEndUl();
         }
     });
     const std::string_view order[] = {R"({\f2\'b7})", R"({\f2\'a8})", R"({\f2 -})", R"({\f2 *})", R"({\f2\'b7})"};
@@ -564,22 +595,22 @@ TEST_F(Codegen, BulletsRepeatEveryFourLevels) {
 TEST_F(Codegen, NumberedListsCountTheirOwnItems) {
     Attrs none{};
     std::string out = rtfOf([&] {
-        cgBeginOl(none);
-        cgBeginLi(none);
-        cgEndLi();
-        cgBeginLi(none);
-        cgBeginOl(none);
-        cgBeginLi(none);
-        cgEndLi();
-        cgEndOl();
-        cgEndLi();
-        cgBeginLi(none);
-        cgEndLi();
-        cgEndOl();
-        cgBeginOl(none);
-        cgBeginLi(none);
-        cgEndLi();
-        cgEndOl();
+        cg().cgBeginOl(none);
+        cg().cgBeginLi(none);
+        cg().cgEndLi();
+        cg().cgBeginLi(none);
+        cg().cgBeginOl(none);
+        cg().cgBeginLi(none);
+        cg().cgEndLi();
+        cg().cgEndOl();
+        cg().cgEndLi();
+        cg().cgBeginLi(none);
+        cg().cgEndLi();
+        cg().cgEndOl();
+        cg().cgBeginOl(none);
+        cg().cgBeginLi(none);
+        cg().cgEndLi();
+        cg().cgEndOl();
     });
     EXPECT_EQ(out, rtf(R"(\fi-380\li380\tx380 1.\tab \par\pard\plain\n)"
                        R"(\fi-380\li380\tx380 2.\tab \fi-380\li850\tx850 1.\tab \par\pard\plain\n\par\pard\plain\n)"
@@ -594,42 +625,43 @@ TEST_F(Codegen, CharacterFormattingFamily) {
     const std::string idColour = R"(\cf0#{\footnote intro.htm_k}\cf4\n)";
     struct Case {
         std::string_view element;
-        void (*begin)(ElementEntry*);
-        void (*end)();
+        void (CodeGen::*begin)(ElementEntry*);
+        std::function<void(CodeGen&)> end;
         std::string starts;
         std::string_view ends;
         bool restoresSize;  // typewriter text ends at the default size
     };
     const Case cases[] = {
-        {"b", cgBeginB, cgEndB, idColour + R"({\b )", "}", false},
-        {"strong", cgBeginStrong, cgEndStrong, idColour + R"({\b )", "}", false},
-        {"i", cgBeginI, cgEndI, idColour + R"({\i )", "}", false},
-        {"em", cgBeginEm, cgEndEm, idColour + R"({\i )", "}", false},
-        {"cite", cgBeginCite, cgEndCite, idColour + R"({\i )", "}", false},
-        {"tt", cgBeginTt, cgEndTt, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
-        {"code", cgBeginCode, cgEndCode, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
-        {"var", cgBeginVar, cgEndVar, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
-        {"emc", cgBeginEmc, [] { cgEndEmc(true); }, R"(\cf4\n)", R"( \cf0\n)", false},
-        {"emc, no space behind", cgBeginEmc, [] { cgEndEmc(false); }, R"(\cf4\n)", R"(\cf0\n)", false},
+        {"b", &CodeGen::cgBeginB, &CodeGen::cgEndB, idColour + R"({\b )", "}", false},
+        {"strong", &CodeGen::cgBeginStrong, &CodeGen::cgEndStrong, idColour + R"({\b )", "}", false},
+        {"i", &CodeGen::cgBeginI, &CodeGen::cgEndI, idColour + R"({\i )", "}", false},
+        {"em", &CodeGen::cgBeginEm, &CodeGen::cgEndEm, idColour + R"({\i )", "}", false},
+        {"cite", &CodeGen::cgBeginCite, &CodeGen::cgEndCite, idColour + R"({\i )", "}", false},
+        {"tt", &CodeGen::cgBeginTt, &CodeGen::cgEndTt, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
+        {"code", &CodeGen::cgBeginCode, &CodeGen::cgEndCode, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
+        {"var", &CodeGen::cgBeginVar, &CodeGen::cgEndVar, idColour + R"(\f1 )", R"(\fs24\f0 )", true},
+        {"emc", &CodeGen::cgBeginEmc, [](CodeGen& g) { g.cgEndEmc(true); }, R"(\cf4\n)", R"( \cf0\n)", false},
+        {"emc, no space behind", &CodeGen::cgBeginEmc, [](CodeGen& g) { g.cgEndEmc(false); }, R"(\cf4\n)",
+         R"(\cf0\n)", false},
     };
     for (const Case& c : cases) {
-        FontSize.assign("54");
+        cg().FontSize.assign("54");
         Attrs list{{"id", "k"}, {"color", "4"}};
         std::string out = rtfOf([&] {
-            c.begin(list);
-            cgPcdata(text("x"));
-            c.end();
+            (cg().*c.begin)(list);
+            cg().cgPcdata(text("x"));
+            c.end(cg());
         });
         EXPECT_EQ(out, rtf(c.starts) + "x" + rtf(c.ends)) << c.element;
-        EXPECT_EQ(FontSize, c.restoresSize ? "24" : "54") << c.element;
+        EXPECT_EQ(cg().FontSize, c.restoresSize ? "24" : "54") << c.element;
     }
 }
 
 TEST_F(Codegen, FormattingByEndSymbolClosesTheSameWay) {
-    EXPECT_EQ(rtfOf([] {
-                  cgEndFormat(SYM_END_STRONG);
-                  cgEndFormat(SYM_END_CITE);
-                  cgEndFormat(SYM_P);  // not a formatting element
+    EXPECT_EQ(rtfOf([this] {
+                  cg().cgEndFormat(SYM_END_STRONG);
+                  cg().cgEndFormat(SYM_END_CITE);
+                  cg().cgEndFormat(SYM_P);  // not a formatting element
               }),
               "}}");
 }
@@ -676,18 +708,18 @@ TEST_F(CodegenLinks, Anchors) {
     for (const Case& c : cases) {
         for (bool spaceBehind : {false, true}) {
             SCOPED_TRACE(std::string(c.anchor) + (spaceBehind ? ", space behind" : ", nothing behind"));
-            resetDiagnostics();
+            fresh();
             Attrs list{};
-            if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue);
-            if (!c.href.empty()) attribut2element(&list.record, "href", c.href);
+            if (!c.nameValue.empty()) attribut2element(&list.record, "name", c.nameValue, list.diag);
+            if (!c.href.empty()) attribut2element(&list.record, "href", c.href, list.diag);
             std::string out = rtfOf([&] {
-                cgBeginA(list);
-                cgPcdata(text("t"));
-                cgEndA(spaceBehind);
+                cg().cgBeginA(list);
+                cg().cgPcdata(text("t"));
+                cg().cgEndA(spaceBehind);
             });
             EXPECT_EQ(out, rtf(c.rtf) + (spaceBehind ? " " : ""));
             EXPECT_TRUE(bracesBalance(out));
-            EXPECT_TRUE(RLF.empty());
+            EXPECT_TRUE(cg().RLF.empty());
             EXPECT_EQ(warningCount(), c.warning.empty() ? 0u : 1u);
             if (!c.warning.empty()) {
                 EXPECT_NE(console.find(c.warning), std::string::npos) << console;
@@ -701,16 +733,16 @@ TEST_F(CodegenLinks, NestedAnchorsCloseTheirOwnHotspots) {
     Attrs inner{{"href", "#sec1"}};
     Attrs gone{{"href", "gone.htm"}};
     std::string out = rtfOf([&] {
-        cgBeginA(outer);
-        cgPcdata(text("one "));
-        cgBeginA(inner);
-        cgPcdata(text("two"));
-        cgEndA(false);
-        cgPcdata(text(" three "));
-        cgBeginA(gone);
-        cgPcdata(text("four"));
-        cgEndA(false);
-        cgEndA(true);
+        cg().cgBeginA(outer);
+        cg().cgPcdata(text("one "));
+        cg().cgBeginA(inner);
+        cg().cgPcdata(text("two"));
+        cg().cgEndA(false);
+        cg().cgPcdata(text(" three "));
+        cg().cgBeginA(gone);
+        cg().cgPcdata(text("four"));
+        cg().cgEndA(false);
+        cg().cgEndA(true);
     });
     EXPECT_EQ(out, rtf(R"({\uldb one {\uldb two}{\v intro.htm_sec1} three four})"
                        R"({\v other.htm_top_of_file_label} )"));
@@ -722,16 +754,16 @@ TEST_F(CodegenLinks, IdInsideLinkTextKeepsTheTarget) {
     Attrs broken{{"href", "gone.htm"}};
     Attrs bold{{"id", "k"}};
     std::string out = rtfOf([&] {
-        cgBeginA(link);
-        cgBeginB(bold);
-        cgPcdata(text("x"));
-        cgEndB();
-        cgEndA(true);
-        cgBeginA(broken);
-        cgBeginB(bold);
-        cgPcdata(text("y"));
-        cgEndB();
-        cgEndA(true);
+        cg().cgBeginA(link);
+        cg().cgBeginB(bold);
+        cg().cgPcdata(text("x"));
+        cg().cgEndB();
+        cg().cgEndA(true);
+        cg().cgBeginA(broken);
+        cg().cgBeginB(bold);
+        cg().cgPcdata(text("y"));
+        cg().cgEndB();
+        cg().cgEndA(true);
     });
     EXPECT_EQ(out, rtf(R"({\uldb \cf0#{\footnote intro.htm_k}{\b x}}{\v other.htm_top_of_file_label} )"
                        R"(\cf0#{\footnote intro.htm_k}{\b y} )"));
@@ -742,10 +774,10 @@ TEST_F(Codegen, ImageWritesOnlyItsIdAndColour) {
     Attrs withId{{"id", "pic"}, {"src", "p.gif"}, {"alt", "{x}"}};
     Attrs bare{{"src", "p.gif"}};
     EXPECT_EQ(rtfOf([&] {
-                  cgBeginImg(withId);
-                  cgEndImg();
-                  cgBeginImg(bare);
-                  cgEndImg();
+                  cg().cgBeginImg(withId);
+                  cg().cgEndImg();
+                  cg().cgBeginImg(bare);
+                  cg().cgEndImg();
               }),
               rtf(R"(\cf0#{\footnote intro.htm_pic})"));
 }

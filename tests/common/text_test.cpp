@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../diagnostics/text_sink.hpp"
 #include "common/utils.hpp"
 
 TEST(Text, AppendStopsAtCapacity) {
@@ -33,27 +34,29 @@ TEST(Text, InsertAndErase) {
 }
 
 TEST(Utils, MyItoa) {
-    resetDiagnostics();
-    EXPECT_EQ(my_itoa(7), "7");
-    EXPECT_EQ(my_itoa(2147483647), "2147483647");
+    TextSink sink;
+    Diagnostics diag(sink);
+    EXPECT_EQ(my_itoa(7, diag), "7");
+    EXPECT_EQ(my_itoa(2147483647, diag), "2147483647");
     unsigned w = 0, e = 0;
-    value_of_WarningsErrors(&w, &e);
+    diag.value_of_WarningsErrors(&w, &e);
     EXPECT_EQ(e, 0u);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(my_itoa(0), "1");
-    EXPECT_EQ(my_itoa(-5), "1");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nError   line   0: found a non-positiv value\nError   line   0: found a non-positiv value");
-    value_of_WarningsErrors(&w, &e);
+    EXPECT_EQ(my_itoa(0, diag), "1");
+    EXPECT_EQ(my_itoa(-5, diag), "1");
+    EXPECT_EQ(sink.out, "\nError   line   0: found a non-positiv value\nError   line   0: found a non-positiv value");
+    diag.value_of_WarningsErrors(&w, &e);
     EXPECT_EQ(e, 2u);
-    resetDiagnostics();
 }
 
 TEST(Utils, AppendStringOverflowIsFatal) {
+    TextSink sink;
+    Diagnostics diag(sink);
     Text<80> t;
-    for (int i = 0; i < 79; ++i) appendString(t, 'x');
+    for (int i = 0; i < 79; ++i) appendString(t, 'x', diag);
     EXPECT_EQ(t.size(), 79u);
-    EXPECT_EXIT(appendString(t, 'y'), testing::ExitedWithCode(1), "");
+    EXPECT_THROW(appendString(t, 'y', diag), FatalStop);
+    EXPECT_EQ(t.size(), 79u);
+    EXPECT_EQ(sink.out, "\nFatal Error line   0: String buffer overflow!\n");
 }
 
 TEST(Utils, DiffTime) {

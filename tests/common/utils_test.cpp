@@ -58,8 +58,9 @@ TEST(WhichValue, LooksUpByTheWholeLowerCasedName) {
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.what);
+        Diagnostics diag;
         ElementData record;
-        for (const Attr& a : c.list) attribut2element(&record, a.name, a.value);
+        for (const Attr& a : c.list) attribut2element(&record, a.name, a.value, diag);
         Text<80> value("untouched");
         EXPECT_EQ(whichValue(c.wanted, value, record.list), c.result);
         EXPECT_EQ(value, c.value);
@@ -71,9 +72,10 @@ TEST(WhichValue, LooksUpByTheWholeLowerCasedName) {
 }
 
 TEST(WhichValue, ValueOfSeventyNineCharactersFits) {
+    Diagnostics diag;
     ElementData record;
     std::string longest(79, 'v');
-    attribut2element(&record, "alt", longest);
+    attribut2element(&record, "alt", longest, diag);
     Text<80> value;
     EXPECT_EQ(whichValue("alt", value, record.list), 1);
     EXPECT_EQ(value, longest);

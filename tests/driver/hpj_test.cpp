@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../diagnostics/text_sink.hpp"
 #include "../e2e/run_program.hpp"
 
 namespace fs = std::filesystem;
@@ -29,12 +30,14 @@ protected:
     void TearDown() override { e2e::removeScratchDir(dir_); }
     std::string file(const char* name) const { return (dir_ / name).string(); }
     fs::path dir_;
+    TextSink sink;
+    Diagnostics diag{sink};
 };
 
 TEST_F(ProjectFile, CreatedWithSixLinesAndNoFinalNewline) {
-    create_HPJ_file(file("page.hpj"), "page.rtf", "Manual");
+    create_HPJ_file(file("page.hpj"), "page.rtf", "Manual", diag);
     EXPECT_EQ(e2e::readWhole(file("page.hpj")), kNewProject);
-    create_HPJ_file(file("empty.hpj"), "x.rtf", "");
+    create_HPJ_file(file("empty.hpj"), "x.rtf", "", diag);
     EXPECT_EQ(e2e::readWhole(file("empty.hpj")),
               "[options]\r\nCOMPRESS=TRUE\r\nREPORT=ON\r\nTITLE=\r\n[FILES]\r\nx.rtf");
     // Nothing is left beside it.
@@ -43,7 +46,7 @@ TEST_F(ProjectFile, CreatedWithSixLinesAndNoFinalNewline) {
 
 TEST_F(ProjectFile, CreatingWhereAnotherRunWasFasterUpdatesThatFile) {
     e2e::writeWhole(file("page.hpj"), kNewProject);
-    create_HPJ_file(file("page.hpj"), "other.rtf", "Ignored");
+    create_HPJ_file(file("page.hpj"), "other.rtf", "Ignored", diag);
     EXPECT_EQ(e2e::readWhole(file("page.hpj")), kNewProject + "\r\nother.rtf");
 }
 
@@ -95,25 +98,19 @@ TEST_F(ProjectFile, UpdateAddsTheNameUnlessSomeLineEqualsIt) {
     };
     for (const Case& c : cases) {
         e2e::writeWhole(file("p.hpj"), c.before);
-        insert_in_HPJ_file(file("p.hpj"), c.rtf);
+        insert_in_HPJ_file(file("p.hpj"), c.rtf, diag);
         EXPECT_EQ(e2e::readWhole(file("p.hpj")), c.after == listed ? c.before : c.after) << c.what;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProjectFile, FailuresAreFatal) {
-    auto missing = e2e::runInChild({}, [this] {
-        insert_in_HPJ_file(file("missing.hpj"), "page.rtf");
-        return 0;
-    });
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "\nFatal Error : can not create projekt file\n");
-    auto noDir = e2e::runInChild({}, [this] {
-        create_HPJ_file(file("no/such/dir.hpj"), "page.rtf", "Manual");
-        return 0;
-    });
-    EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.out, "\nFatal Error : can not create projekt file\n");
+    EXPECT_THROW(insert_in_HPJ_file(file("missing.hpj"), "page.rtf", diag), FatalStop);
+    EXPECT_EQ(sink.take(), "\nFatal Error : can not create projekt file\n");
+    EXPECT_THROW(create_HPJ_file(file("no/such/dir.hpj"), "page.rtf", "Manual", diag), FatalStop);
+    EXPECT_EQ(sink.take(), "\nFatal Error : can not create projekt file\n");
+    // Neither leaves a lock or a file behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
 }
 
 TEST_F(ProjectFile, WriteProtectedFileEndsTheRunAfterTheRtfFile) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../diagnostics/text_sink.hpp"
 #include "../e2e/run_program.hpp"
 
 namespace {
@@ -33,9 +34,10 @@ TEST(Check, AppendsHtmOnlyWithoutExtension) {
         {"c:page", "c:page.htm"},                             // and so is ":"
         {"", ".htm"},
     };
+    Diagnostics diag;
     for (const Case& c : cases) {
         FileNameText name(c.given);
-        check(name);
+        check(name, diag);
         EXPECT_EQ(name, c.completed) << c.given;
     }
 }
@@ -53,10 +55,11 @@ TEST(Split, LastBackslashSeparatesPathAndName) {
         {"a\\b\\", "a\\b\\", ""},
         {"c:page.htm", "", "c:page.htm"},
     };
+    Diagnostics diag;
     for (const Case& c : cases) {
         Text<256> pathOut("old");
         FileNameText nameOut("old");
-        split(c.full, pathOut, nameOut);
+        split(c.full, pathOut, nameOut, diag);
         EXPECT_EQ(pathOut, c.path) << c.full;
         EXPECT_EQ(nameOut, c.name) << c.full;
     }
@@ -75,10 +78,11 @@ TEST(DefaultNames, CutBehindTheFirstDot) {
         {"file.", "file.hpj", "file.rtf"},
         {".htm", ".hpj", ".rtf"},
     };
+    Diagnostics diag;
     for (const Case& c : cases) {
         FileNameText project, rtf;
-        creat_HPJ_Name(project, c.name);
-        creat_RTF_Name(rtf, c.name);
+        creat_HPJ_Name(project, c.name, diag);
+        creat_RTF_Name(rtf, c.name, diag);
         EXPECT_EQ(project, c.project) << c.name;
         EXPECT_EQ(rtf, c.rtf) << c.name;
     }
@@ -86,62 +90,75 @@ TEST(DefaultNames, CutBehindTheFirstDot) {
 
 TEST(DefaultNames, NamesThatDoNotFitEndTheRun) {
     const std::string tooLong = "\nFatal Error : command-line value too long\n";
-    auto completed = e2e::runInChild({}, [] {
-        FileNameText name(std::string(252, 'a'));
-        check(name);
-        return 0;
-    });
-    EXPECT_EQ(completed.status, 1);
-    EXPECT_EQ(completed.out, tooLong);
+    TextSink sink;
+    Diagnostics diag(sink);
+    FileNameText name(std::string(252, 'a'));
+    EXPECT_THROW(check(name, diag), FatalStop);
+    EXPECT_EQ(sink.take(), tooLong);
     // 253 letters and ".h" fit; the project file name would need 257 characters.
-    auto derived = e2e::runInChild({}, [] {
-        FileNameText out;
-        creat_HPJ_Name(out, std::string(253, 'x') + ".h");
-        return 0;
-    });
-    EXPECT_EQ(derived.status, 1);
-    EXPECT_EQ(derived.out, tooLong);
+    FileNameText out;
+    EXPECT_THROW(creat_HPJ_Name(out, std::string(253, 'x') + ".h", diag), FatalStop);
+    EXPECT_EQ(sink.take(), tooLong);
 }
 
-// Runs the whole program in a child, in a scratch directory holding page.htm,
-// and reports whether the globals afterwards pass the test.
-struct OptionCase {
-    std::vector<std::string> args;
-    std::function<bool()> holds;
-    const char* what;
-};
-
-TEST(Options, SetTheGlobals) {
-    const OptionCase cases[] = {
-        {{"-a250", "page.htm"}, [] { return SpaltenMax == 250; }, "-a250"},
-        {{"/a50", "page.htm"}, [] { return SpaltenMax == 50; }, "first character not examined"},
-        {{"-a \t7", "page.htm"}, [] { return SpaltenMax == 7; }, "leading white space"},
-        {{"-a+007", "page.htm"}, [] { return SpaltenMax == 7; }, "sign and leading zeros"},
-        {{"-a-3", "page.htm"}, [] { return SpaltenMax == -3; }, "no range test"},
-        {{"-a99999999999", "page.htm"}, [] { return SpaltenMax == INT_MAX; }, "saturates high"},
-        {{"-a-99999999999", "page.htm"}, [] { return SpaltenMax == INT_MIN; }, "saturates low"},
-        {{"-a1", "-a2", "page.htm"}, [] { return SpaltenMax == 2; }, "the later value wins"},
-        {{"-f", "c:\\help\\", "page.htm"}, [] { return path == "c:\\help\\"; }, "-f ending in backslash"},
-        {{"-f", "", "page.htm"}, [] { return path == "\\"; }, "-f empty"},
-        {{"-fignored", "x/y", "page.htm"}, [] { return path == "x\\y\\"; }, "-f takes the next argument"},
-        {{"-f", "page.htm"}, [] { return path == "page.htm\\" && name == "page.htm"; }, "-f second-to-last"},
-        {{"page.htm"}, [] { return HeadLabel == "top_of_file_label" && SpaltenMax == 100; }, "defaults"},
+// The names and values a run takes from the command line.
+TEST(Options, SetTheNamesOfTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const RunNames&)> holds;
+        const char* what;
     };
-    const auto dir = e2e::makeScratchDir();
-    e2e::writeWhole(dir / "page.htm", kPage);
-    for (const OptionCase& c : cases) {
-        auto run = e2e::runInChild(dir, [&c] {
-            std::vector<std::string> args = {"topicc"};
-            args.insert(args.end(), c.args.begin(), c.args.end());
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            int status = runTopicc(static_cast<int>(args.size()), argv.data());
-            return status == 0 && c.holds() ? 0 : 3;
-        });
-        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+    const Case cases[] = {
+        {{"-a250", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == 250; }, "-a250"},
+        {{"/a50", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == 50; },
+         "first character not examined"},
+        {{"-a \t7", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == 7; }, "leading white space"},
+        {{"-a+007", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == 7; },
+         "sign and leading zeros"},
+        {{"-a-3", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == -3; }, "no range test"},
+        {{"-a99999999999", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == INT_MAX; },
+         "saturates high"},
+        {{"-a-99999999999", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == INT_MIN; },
+         "saturates low"},
+        {{"-a1", "-a2", "page.htm"}, [](const RunNames& r) { return r.document.SpaltenMax == 2; },
+         "the later value wins"},
+        {{"-f", "c:\\help\\", "page.htm"}, [](const RunNames& r) { return r.document.path == "c:\\help\\"; },
+         "-f ending in backslash"},
+        {{"-f", "", "page.htm"}, [](const RunNames& r) { return r.document.path == "\\"; }, "-f empty"},
+        {{"-fignored", "x/y", "page.htm"}, [](const RunNames& r) { return r.document.path == "x\\y\\"; },
+         "-f takes the next argument"},
+        {{"-f", "page.htm"},
+         [](const RunNames& r) { return r.document.path == "page.htm\\" && r.document.name == "page.htm"; },
+         "-f second-to-last"},
+        {{"-s", "-t", "T", "-dx.def", "-px.hpj", "-rx.rtf", "sub/page"},
+         [](const RunNames& r) {
+             return r.printSettings && r.title == "T" && r.definitions == "x.def" && r.project == "x.hpj" &&
+                    r.rtf == "x.rtf" && r.input == "sub\\page.htm" && r.document.path == "sub\\" &&
+                    r.document.name == "page.htm";
+         },
+         "every option"},
+        {{"page.htm"},
+         [](const RunNames& r) {
+             return r.document.HeadLabel == "top_of_file_label" && r.document.SpaltenMax == 100 &&
+                    r.definitions == "sizes.def" && r.title == "Manual" && r.rtf == "page.rtf" &&
+                    r.project == "page.hpj" && !r.printSettings;
+         },
+         "defaults"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"topicc"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        TextSink sink;
+        Diagnostics diag(sink);
+        RunNames run;
+        nameRun(args.back(), run, diag);
+        EXPECT_TRUE(processOptions(static_cast<int>(args.size()), argv.data(), run, diag)) << c.what;
+        EXPECT_TRUE(c.holds(run)) << c.what;
+        EXPECT_EQ(sink.out, "") << c.what;
     }
-    e2e::removeScratchDir(dir);
 }
 
 TEST(Options, UnrecognisedOptionOrHelpRequestShowsTheHelpText) {

@@ -168,33 +168,6 @@ inline ProgramRun runProgram(const std::filesystem::path& dir, const std::vector
     return waitProgram(pid, outFd, errFd);
 }
 
-// Runs body in a child process of the test binary, in dir when it is not
-// empty, with standard output captured; the child ends with what body
-// returns, or earlier through a fatal report. For routines that end the
-// process or that leave global state behind.
-template <typename Body>
-ProgramRun runInChild(const std::filesystem::path& dir, Body body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    std::fflush(stdout);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[1]);
-        ::alarm(kRunLimitSeconds);
-        int status = body();
-        std::exit(status);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        return {};
-    }
-    return waitProgram(pid, fds[0]);
-}
-
 inline std::string readWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;

@@ -7,30 +7,22 @@
 #include <string>
 #include <unistd.h>
 
-#include "driver/error.hpp"
-#include "driver/main.hpp"
+#include "../diagnostics/text_sink.hpp"
 
 namespace {
 
-// Sets the current document as the driver does, and restores it.
-class CurrentDocument {
-public:
-    CurrentDocument(std::string_view basePath, std::string_view fileName)
-        : savedPath_(path), savedName_(name), savedHead_(HeadLabel) {
-        path.assign(basePath);
-        name.assign(fileName);
-        HeadLabel.assign("top_of_file_label");
+// The labels of a document of this base path and file name, as the driver
+// names it, with its reports kept.
+struct CurrentDocument {
+    CurrentDocument(std::string_view basePath, std::string_view fileName, LinkFileTest fileTest = exist)
+        : diag(sink), links(names, diag, fileTest) {
+        names.path.assign(basePath);
+        names.name.assign(fileName);
     }
-    ~CurrentDocument() {
-        path = savedPath_;
-        name = savedName_;
-        HeadLabel = savedHead_;
-    }
-
-private:
-    Text<256> savedPath_;
-    FileNameText savedName_;
-    Text<64> savedHead_;
+    DocumentNames names;
+    TextSink sink;
+    Diagnostics diag;
+    Links links;
 };
 
 // A DOS drive as the link rows assume it: these files exist, no others.
@@ -50,14 +42,10 @@ int driveFileTest(const LabelText& labelText) {
     return 1;
 }
 
-// Puts the drive in place of the host for one test.
-class OnDrive : public testing::Test {
-protected:
-    void SetUp() override { previous_ = setLinkFileTest(driveFileTest); }
-    void TearDown() override { setLinkFileTest(previous_); }
-
-private:
-    LinkFileTest previous_ = nullptr;
+// A document on the drive in place of the host.
+struct OnDrive : CurrentDocument {
+    OnDrive(std::string_view basePath, std::string_view fileName)
+        : CurrentDocument(basePath, fileName, driveFileTest) {}
 };
 
 struct LinkRow {
@@ -109,14 +97,14 @@ const LinkRow kLinkRows[] = {
     {"c:\\help\\", "INTRO.HTM", "#sec1", 0, "c__help_INTRO.HTM_sec1", "INTRO.HTM#sec1", nullptr},
 };
 
-TEST_F(OnDrive, LinkTargets) {
+TEST(Links, LinkTargets) {
     for (const LinkRow& row : kLinkRows) {
         SCOPED_TRACE(std::string(row.path) + " " + row.name + " -> " + row.target);
-        CurrentDocument doc(row.path, row.name);
+        OnDrive doc(row.path, row.name);
         LabelText target(row.target);
         LabelText out("untouched");
         lastTested.clear();
-        EXPECT_EQ(url2rlf(target, out), row.result);
+        EXPECT_EQ(doc.links.url2rlf(target, out), row.result);
         EXPECT_EQ(out.view(), row.result == 0 ? row.label : "untouched");
         EXPECT_EQ(target.view(), row.targetAfter != nullptr ? row.targetAfter : row.target);
         if (row.tested != nullptr) {
@@ -125,7 +113,7 @@ TEST_F(OnDrive, LinkTargets) {
     }
 }
 
-TEST_F(OnDrive, AnchorLabelsMeetTheLinksToThem) {
+TEST(Links, AnchorLabelsMeetTheLinksToThem) {
     const struct {
         const char* name;
         const char* anchor;
@@ -137,24 +125,24 @@ TEST_F(OnDrive, AnchorLabelsMeetTheLinksToThem) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + "#" + row.anchor);
-        CurrentDocument doc("c:\\help\\", row.name);
+        OnDrive doc("c:\\help\\", row.name);
         LabelText anchorLabel;
-        label2rlf(row.anchor, anchorLabel);
+        doc.links.label2rlf(row.anchor, anchorLabel);
         EXPECT_EQ(anchorLabel.view(), row.label);
         LabelText target("#");
         target.append(row.anchor);
         LabelText linkLabel;
-        ASSERT_EQ(url2rlf(target, linkLabel), 0);
+        ASSERT_EQ(doc.links.url2rlf(target, linkLabel), 0);
         EXPECT_EQ(linkLabel.view(), anchorLabel.view());
     }
     // The first topic's label is the one a link to the bare file name gets.
-    CurrentDocument doc("c:\\help\\", "other.htm");
+    OnDrive doc("c:\\help\\", "other.htm");
     LabelText head;
-    label2rlf(HeadLabel.view(), head);
-    CurrentDocument from("c:\\help\\", "intro.htm");
+    doc.links.label2rlf(doc.names.HeadLabel, head);
+    OnDrive from("c:\\help\\", "intro.htm");
     LabelText target("other.htm");
     LabelText link;
-    ASSERT_EQ(url2rlf(target, link), 0);
+    ASSERT_EQ(from.links.url2rlf(target, link), 0);
     EXPECT_EQ(link.view(), head.view());
 }
 
@@ -245,7 +233,6 @@ std::string basePath(std::size_t length) {
 int allFilesExist(const LabelText&) { return 0; }
 
 TEST(Links, OverlongLinksAreUndefined) {
-    LinkFileTest previous = setLinkFileTest(allFilesExist);
     const std::string hash = "#top_of_file_label";
     const struct {
         std::size_t pathLength;
@@ -270,18 +257,17 @@ TEST(Links, OverlongLinksAreUndefined) {
         SCOPED_TRACE(std::to_string(row.pathLength) + " + " + row.target);
         std::string base = basePath(row.pathLength);
         ASSERT_EQ(base.size(), row.pathLength);
-        CurrentDocument doc(base, "intro.htm");
+        CurrentDocument doc(base, "intro.htm", allFilesExist);
         LabelText target(row.target);
         ASSERT_EQ(target.view(), row.target);
         LabelText out("untouched");
-        EXPECT_EQ(url2rlf(target, out), row.result);
+        EXPECT_EQ(doc.links.url2rlf(target, out), row.result);
         if (row.result == 0) {
             EXPECT_EQ(out.size(), 255u);
         } else {
             EXPECT_EQ(out, "untouched");
         }
     }
-    setLinkFileTest(previous);
 }
 
 // A label cut at 255 characters may be another anchor's label too: each cut
@@ -309,16 +295,13 @@ TEST(Links, OverlongAnchorLabelsAreCutWithAWarning) {
         LabelText expected;
         path2rlf(row.labelText.substr(0, 255), expected);
         LabelText out;
-        resetDiagnostics();
-        testing::internal::CaptureStdout();
-        label2rlf(row.anchor, out);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.cut ? warnedCut + std::string(expected.view()) : "");
+        doc.links.label2rlf(row.anchor, out);
+        EXPECT_EQ(doc.sink.out, row.cut ? warnedCut + std::string(expected.view()) : "");
         EXPECT_EQ(out.view(), expected.view());
         unsigned warnings = 0, errors = 0;
-        value_of_WarningsErrors(&warnings, &errors);
+        doc.diag.value_of_WarningsErrors(&warnings, &errors);
         EXPECT_EQ(warnings, row.cut ? 1u : 0u);
     }
-    resetDiagnostics();
 }
 
 // A help project on the host, under the long names its files keep there.
@@ -406,14 +389,13 @@ TEST_F(HostProject, LongNamedDocumentsLinkToEachOther) {
         SCOPED_TRACE(std::string(row.fromPath) + row.fromName + " -> " + row.href);
         enter(row.cwd);
         LabelText expected;
-        {
-            CurrentDocument to(row.toPath, row.toName);
-            label2rlf(row.toAnchor != nullptr ? std::string_view(row.toAnchor) : HeadLabel.view(), expected);
-        }
+        CurrentDocument to(row.toPath, row.toName);
+        to.links.label2rlf(row.toAnchor != nullptr ? std::string_view(row.toAnchor) : to.names.HeadLabel.view(),
+                           expected);
         CurrentDocument from(row.fromPath, row.fromName);
         LabelText target(row.href);
         LabelText label;
-        ASSERT_EQ(url2rlf(target, label), 0);
+        ASSERT_EQ(from.links.url2rlf(target, label), 0);
         EXPECT_EQ(label.view(), expected.view());
     }
 }
@@ -436,19 +418,19 @@ TEST_F(HostProject, LongNameLabels) {
     for (const auto& row : rows) {
         CurrentDocument doc(row.path, row.name);
         LabelText label;
-        label2rlf(row.anchor, label);
+        doc.links.label2rlf(row.anchor, label);
         EXPECT_EQ(label.view(), row.label);
     }
     // A link typed in other capitals finds the file; context strings ignore case.
     CurrentDocument doc("", "reference-manual.html");
     LabelText target("Getting-Started.HTML#Quick-Start");
     LabelText label;
-    ASSERT_EQ(url2rlf(target, label), 0);
+    ASSERT_EQ(doc.links.url2rlf(target, label), 0);
     EXPECT_EQ(label, "Getting_Started.HTM_Quick_Start");
     // Back out of a subdirectory with no directory in front of it stays undefined.
     CurrentDocument sub("sub\\", "deep-dive.html");
     LabelText back("../getting-started.html");
-    EXPECT_EQ(url2rlf(back, label), 1);
+    EXPECT_EQ(sub.links.url2rlf(back, label), 1);
 }
 
 }  // namespace

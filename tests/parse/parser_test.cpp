@@ -1,14 +1,10 @@
 #include "parse/parser.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "scan/fileio.hpp"
-#include "settings/sizes.hpp"
+#include "parse_run.hpp"
 
 namespace {
 
@@ -34,76 +30,88 @@ TEST(Parser, SymbolClasses) {
 // held before, so that no list is owned twice or lost (the sanitizer build
 // reports a leak or a double release).
 TEST(Parser, CopyParaTakesTheListOver) {
-    attribut2element(&elementDaten, "href", "x.htm");
-    ElementEntry* first = elementDaten.list;
-    copyPara();
-    EXPECT_EQ(para_ptr, first);
-    EXPECT_EQ(elementDaten.list, nullptr);
-    attribut2element(&elementDaten, "name", "y");
-    copyPara();
-    ASSERT_NE(para_ptr, nullptr);
-    EXPECT_EQ(para_ptr->name, "name");
-    copyPara();
-    EXPECT_EQ(para_ptr, nullptr);
+    ParseRun run;
+    Parser& parser = run.parser;
+    attribut2element(&parser.elementDaten, "href", "x.htm", run.diag);
+    ElementEntry* first = parser.elementDaten.list;
+    parser.copyPara();
+    EXPECT_EQ(parser.para_ptr, first);
+    EXPECT_EQ(parser.elementDaten.list, nullptr);
+    attribut2element(&parser.elementDaten, "name", "y", run.diag);
+    parser.copyPara();
+    ASSERT_NE(parser.para_ptr, nullptr);
+    EXPECT_EQ(parser.para_ptr->name, "name");
+    attribut2element(&parser.elementDaten, "alt", "left pending", run.diag);
 }
 
-// Parses the document in a child process, with its console output on the
-// error stream where the death test reads it.
-void parseDocument(const std::string& html, const std::string& stem) {
-    const std::string dir = testing::TempDir();
-    const std::string input = dir + stem + ".htm";
-    std::ofstream(input, std::ios::binary) << html;
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    initValues();
-    openInput(input);
-    openOutput(dir + stem + ".rtf");
-    beginParser();
-    std::exit(0);
+// A parse starts from nothing of an earlier one: the same document gives
+// the same RTF and reports every time, whatever the run before it did.
+TEST(Parser, EveryParseStartsAfresh) {
+    const std::string documents[] = {
+        "<title>t</title>Text",
+        "<title>t</title><ul><li>x<ol><li>y",  // ends inside two lists
+        "<b>x</b><title>t</title><a href=#k>k</a><table><tr><td>c</table>",
+    };
+    for (const std::string& html : documents) {
+        ParseRun first;
+        first.parse(html);
+        const std::string rtf = first.rtf();
+        for (const std::string& between : documents) {
+            ParseRun other;
+            other.parse(between);
+        }
+        ParseRun again;
+        again.parse(html);
+        EXPECT_EQ(again.rtf(), rtf) << html;
+        EXPECT_EQ(again.sink.out, first.sink.out) << html;
+    }
 }
 
 struct FatalCase {
     const char* html;
-    const char* report;  // the whole last report, as an extended regular expression
+    const char* report;  // the whole last report
 };
 
 // The end of the input inside an element is fatal with the element's text,
 // however far away its start tag is; the innermost open element names it.
 const FatalCase kFatalCases[] = {
-    {"", "Fatal Error line   1: missing title\n$"},
-    {"<title>x<b>y", "Fatal Error line   1: unterminated title\n$"},
-    {"<title>t</title>\n<ul>x", "Fatal Error line   2: unterminated UL\n$"},
-    {"<title>t</title><ol><li>x", "Fatal Error line   1: unterminated li\n$"},
-    {"<title>t</title><ol>", "Fatal Error line   1: unterminated OL\n$"},
-    {"<title>t</title><dl>", "Fatal Error line   1: unterminated DL\n$"},
-    {"<title>t</title><dl><dt>", "Fatal Error line   1: unterminated DT\n$"},
-    {"<title>t</title><dl><dd>x", "Fatal Error line   1: unterminated DD\n$"},
-    {"<title>t</title><blockquote><p>x", "Fatal Error line   1: unterminated BLOCKQUOTE\n$"},
-    {"<title>t</title><pre>x", "Fatal Error line   1: unterminated PRE\n$"},
-    {"<title>t</title><address>", "Fatal Error line   1: unterminated ADDRESS\n$"},
-    {"<title>t</title><h1>", "Fatal Error line   1: unterminated H1\n$"},
-    {"<title>t</title><h2>x</h3>y", "Fatal Error line   1: unterminated H2\n$"},
-    {"<title>t</title><h3>", "Fatal Error line   1: unterminated H3\n$"},
-    {"<title>t</title><h4>", "Fatal Error line   1: unterminated H4\n$"},
-    {"<title>t</title><h5>x", "Fatal Error line   1: unterminated H5\n$"},
-    {"<title>t</title><h6>", "Fatal Error line   1: unterminated H6\n$"},
-    {"<title>t</title><em>", "Fatal Error line   1: unterminated EM\n$"},
-    {"<title>t</title><strong>", "Fatal Error line   1: unterminated STRONG\n$"},
-    {"<title>t</title><cite>", "Fatal Error line   1: unterminated CITE\n$"},
-    {"<title>t</title><code>", "Fatal Error line   1: unterminated CODE\n$"},
-    {"<title>t</title><var>", "Fatal Error line   1: unterminated VAR\n$"},
-    {"<title>t</title><tt>", "Fatal Error line   1: unterminated TT\n$"},
-    {"<title>t</title><b><p>x</body>", "Fatal Error line   1: unterminated B\n$"},
-    {"<title>t</title><b><i>x</b></i>", "Fatal Error line   1: unterminated B\n$"},
-    {"<title>t</title><i>", "Fatal Error line   1: unterminated I\n$"},
-    {"<title>t</title><emc>x", "Fatal Error line   1: unterminated EMC\n$"},
-    {"<title>t</title><a name=x><h1>y</h1>", "Fatal Error line   1: unterminated A\n$"},
+    {"", "\nFatal Error line   1: missing title\n"},
+    {"<title>x<b>y", "\nFatal Error line   1: unterminated title\n"},
+    {"<title>t</title>\n<ul>x", "\nFatal Error line   2: unterminated UL\n"},
+    {"<title>t</title><ol><li>x", "\nFatal Error line   1: unterminated li\n"},
+    {"<title>t</title><ol>", "\nFatal Error line   1: unterminated OL\n"},
+    {"<title>t</title><dl>", "\nFatal Error line   1: unterminated DL\n"},
+    {"<title>t</title><dl><dt>", "\nFatal Error line   1: unterminated DT\n"},
+    {"<title>t</title><dl><dd>x", "\nFatal Error line   1: unterminated DD\n"},
+    {"<title>t</title><blockquote><p>x", "\nFatal Error line   1: unterminated BLOCKQUOTE\n"},
+    {"<title>t</title><pre>x", "\nFatal Error line   1: unterminated PRE\n"},
+    {"<title>t</title><address>", "\nFatal Error line   1: unterminated ADDRESS\n"},
+    {"<title>t</title><h1>", "\nFatal Error line   1: unterminated H1\n"},
+    {"<title>t</title><h2>x</h3>y", "\nFatal Error line   1: unterminated H2\n"},
+    {"<title>t</title><h3>", "\nFatal Error line   1: unterminated H3\n"},
+    {"<title>t</title><h4>", "\nFatal Error line   1: unterminated H4\n"},
+    {"<title>t</title><h5>x", "\nFatal Error line   1: unterminated H5\n"},
+    {"<title>t</title><h6>", "\nFatal Error line   1: unterminated H6\n"},
+    {"<title>t</title><em>", "\nFatal Error line   1: unterminated EM\n"},
+    {"<title>t</title><strong>", "\nFatal Error line   1: unterminated STRONG\n"},
+    {"<title>t</title><cite>", "\nFatal Error line   1: unterminated CITE\n"},
+    {"<title>t</title><code>", "\nFatal Error line   1: unterminated CODE\n"},
+    {"<title>t</title><var>", "\nFatal Error line   1: unterminated VAR\n"},
+    {"<title>t</title><tt>", "\nFatal Error line   1: unterminated TT\n"},
+    {"<title>t</title><b><p>x</body>", "\nFatal Error line   1: unterminated B\n"},
+    {"<title>t</title><b><i>x</b></i>", "\nFatal Error line   1: unterminated B\n"},
+    {"<title>t</title><i>", "\nFatal Error line   1: unterminated I\n"},
+    {"<title>t</title><emc>x", "\nFatal Error line   1: unterminated EMC\n"},
+    {"<title>t</title><a name=x><h1>y</h1>", "\nFatal Error line   1: unterminated A\n"},
 };
 
-TEST(ParserDeathTest, EndOfInputInsideAnElement) {
-    int n = 0;
+TEST(Parser, EndOfInputInsideAnElement) {
     for (const FatalCase& c : kFatalCases) {
-        const std::string stem = "fatal" + std::to_string(n++);
-        EXPECT_EXIT(parseDocument(c.html, stem), testing::ExitedWithCode(1), c.report) << c.html;
+        ParseRun run;
+        EXPECT_FALSE(run.parse(c.html)) << c.html;
+        const std::string& out = run.sink.out;
+        const std::string report = c.report;
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), report.size())), report) << c.html;
     }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../e2e/run_program.hpp"
-#include "scan/fileio.hpp"
+#include "large_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,16 +38,6 @@ std::vector<int> readAll(DosFile* f) {
     std::vector<int> chars;
     for (int c = dosGetc(f); c != -1; c = dosGetc(f)) chars.push_back(c);
     return chars;
-}
-
-// A large text of lines ending in CR LF, with bytes of every value.
-std::string largeText(std::size_t size) {
-    std::string s;
-    for (std::size_t i = 0; s.size() < size; ++i) {
-        s += static_cast<char>(i % 256 == '\r' || i % 256 == '\n' ? 'x' : i % 256);
-        if (i % 61 == 60) s += "\r\n";
-    }
-    return s;
 }
 
 // The characters that text mode makes of a file's bytes.
@@ -121,6 +111,51 @@ TEST(DosFile, SeekBackWithinAndAcrossRefills) {
     std::remove(path.c_str());
 }
 
+// A text held in memory reads as a file of the same bytes: text mode at
+// every place, the end repeated, and every position sought back to.
+TEST(DosFile, TextInMemoryReadsAsAFile) {
+    const std::string border(kBuffer - 1, 'a');
+    const std::string texts[] = {std::string("ab\r\nc\rd\xff\0\r\r\n\n\r", 14), border + "\r\nz",
+                                 largeText(2 * kBuffer + 7), ""};
+    for (const std::string& text : texts) {
+        DosFilePtr f(dosOpenText(text));
+        ASSERT_NE(f, nullptr);
+        std::vector<long> positions;
+        std::vector<int> chars;
+        for (;;) {
+            positions.push_back(dosTell(f.get()));
+            int c = dosGetc(f.get());
+            if (c == -1) break;
+            chars.push_back(c);
+        }
+        EXPECT_EQ(chars, folded(text));
+        EXPECT_EQ(dosGetc(f.get()), -1);
+        EXPECT_FALSE(f->readFailed);
+        for (std::size_t i = 0; i < chars.size(); i += 1 + chars.size() / 50) {
+            ASSERT_EQ(dosSeek(f.get(), positions[i]), 0);
+            EXPECT_EQ(dosGetc(f.get()), chars[i]) << i;
+        }
+        EXPECT_EQ(dosClose(f.release()), 0);
+    }
+}
+
+// A stream given up keeps what a plain file was given; a file that would
+// appear whole does not appear at all, and leaves nothing beside it.
+TEST(DosFile, AStreamGivenUp) {
+    const fs::path dir = e2e::makeScratchDir();
+    {
+        DosFilePtr plain(dosOpen((dir / "out.rtf").string(), DosMode::Write));
+        DosFilePtr whole(dosCreateNew((dir / "new.hpj").string()));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(whole, nullptr);
+        dosWrite(plain.get(), "{\\rtf1\n");
+        dosWrite(whole.get(), "[FILES]\n");
+    }
+    EXPECT_EQ(e2e::readWhole(dir / "out.rtf"), "{\\rtf1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    e2e::removeScratchDir(dir);
+}
+
 TEST(DosFile, TextModeWriting) {
     std::string path = tempPath("dosfile_write.txt");
     DosFile* f = dosOpenHost(path, DosMode::Write);
@@ -151,151 +186,6 @@ TEST(DosFile, ManyPiecesAcrossTheBuffer) {
     }
     ASSERT_EQ(dosClose(f), 0);
     EXPECT_TRUE(readFile(path) == expected);
-    std::remove(path.c_str());
-}
-
-// The reader of the translation: lies counts lines and columns, and one
-// saved position brings the reader back with its counts.
-TEST(InputReader, CountsLinesAndColumns) {
-    std::string path = tempPath("reader_count.htm");
-    writeFile(path, "ab\nc");
-    openInput(path);
-    struct Step {
-        int c, line, column;
-    };
-    const Step steps[] = {{'a', 1, 1}, {'b', 1, 2}, {'\n', 2, 0}, {'c', 2, 1}, {-1, 2, 2}, {-1, 2, 3}};
-    for (const Step& s : steps) {
-        EXPECT_EQ(lies(), s.c);
-        int line = 0, column = 0;
-        actPos(&line, &column);
-        EXPECT_EQ(line, s.line);
-        EXPECT_EQ(column, s.column);
-    }
-    closeInput();
-
-    writeFile(path, "");
-    openInput(path);
-    EXPECT_EQ(lies(), -1);
-    EXPECT_EQ(Zeile, 1);
-    closeInput();
-    std::remove(path.c_str());
-}
-
-// liesText takes runs of characters as lies takes them one by one: the same
-// characters, the same line and column after every run, nothing from a '<'
-// or '&' on, and at most the room given, across refills and line ends.
-TEST(InputReader, RunsReadAsSingleCharacters) {
-    std::string path = tempPath("reader_runs.htm");
-    std::string bytes;
-    for (std::size_t i = 0; bytes.size() < 3 * kBuffer + 777; ++i) {
-        const char* const pieces[] = {"word ", "\r\n", "\r", "<b>", "&amp;", "\n", "\xe4\xff\t", "\r\r\n", "&<"};
-        bytes += pieces[(i * 7 + i / 5) % 9];
-    }
-    writeFile(path, bytes);
-
-    struct Seen {
-        int c, line, column;
-    };
-    std::vector<Seen> single;
-    openInput(path);
-    for (int c = lies(); c != -1; c = lies()) single.push_back({c, Zeile, Spalte});
-    closeInput();
-
-    openInput(path);
-    std::size_t i = 0, byRuns = 0;
-    for (unsigned round = 0; i < single.size(); ++round) {
-        char out[40];
-        unsigned room = round % 40;
-        unsigned n = liesText(out, room);
-        ASSERT_LE(n, room);
-        ASSERT_LE(i + n, single.size());
-        for (unsigned k = 0; k < n; ++k) {
-            ASSERT_EQ(static_cast<unsigned char>(out[k]), single[i + k].c) << i + k;
-            ASSERT_NE(out[k], '<');
-            ASSERT_NE(out[k], '&');
-        }
-        i += n;
-        byRuns += n;
-        if (n > 0) {
-            ASSERT_EQ(Zeile, single[i - 1].line) << i;
-            ASSERT_EQ(Spalte, single[i - 1].column) << i;
-        }
-        if (i == single.size()) break;
-        ASSERT_EQ(lies(), single[i].c) << i;
-        ASSERT_EQ(Zeile, single[i].line) << i;
-        ASSERT_EQ(Spalte, single[i].column) << i;
-        ++i;
-    }
-    EXPECT_EQ(lies(), -1);
-    EXPECT_GT(byRuns, single.size() / 2);  // the runs did take most of the characters
-    closeInput();
-    std::remove(path.c_str());
-}
-
-TEST(InputReader, SavedPositionRestoresLineAndColumn) {
-    std::string path = tempPath("reader_mem.htm");
-    std::string bytes = largeText(2 * kBuffer + 500);
-    writeFile(path, "xy" + bytes);
-    openInput(path);
-    lies();
-    lies();
-    filePos2Mem();
-    int line = Zeile, column = Spalte;
-    std::vector<int> first;
-    for (int c = lies(); c != -1; c = lies()) first.push_back(c);
-    EXPECT_GT(Zeile, 1000);
-    for (int round = 0; round < 2; ++round) {  // one save serves several returns
-        rclMem();
-        EXPECT_EQ(Zeile, line);
-        EXPECT_EQ(Spalte, column);
-        std::vector<int> again;
-        for (int c = lies(); c != -1; c = lies()) again.push_back(c);
-        EXPECT_EQ(again, first);
-    }
-
-    // Back across two newlines within the buffer.
-    closeInput();
-    writeFile(path, "a\nb\nc");
-    openInput(path);
-    lies();
-    filePos2Mem();
-    lies();
-    lies();
-    lies();
-    EXPECT_EQ(Zeile, 3);
-    rclMem();
-    EXPECT_EQ(Zeile, 1);
-    EXPECT_EQ(Spalte, 1);
-    EXPECT_EQ(lies(), '\n');
-    closeInput();
-    std::remove(path.c_str());
-}
-
-TEST(InputReader, SetBackRereadsTheCharacter) {
-    std::string path = tempPath("reader_back.htm");
-    writeFile(path, "ab");
-    openInput(path);
-    lies();
-    long position = notePos();
-    EXPECT_EQ(lies(), 'b');
-    setBack(position);
-    EXPECT_EQ(Spalte, 1);
-    EXPECT_EQ(lies(), 'b');
-    position = notePos();
-    EXPECT_EQ(lies(), -1);
-    setBack(position);
-    EXPECT_EQ(Spalte, 2);
-    EXPECT_EQ(lies(), -1);
-    closeInput();
-    std::remove(path.c_str());
-}
-
-TEST(OutputFile, PrintStringWritesTheTextUnchanged) {
-    std::string path = tempPath("writer.rtf");
-    openOutput(path);
-    printString("{\\rtf1 100% }\n");
-    closeOutput();
-    EXPECT_EQ(readFile(path), "{\\rtf1 100% }\r\n");
     std::remove(path.c_str());
 }
 
@@ -520,14 +410,13 @@ TEST_F(DosHost, ReplaceAppearsWholeOrLeavesTheOldText) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
     EXPECT_EQ(dosReplace(file("none.hpj")), nullptr);
 
-    // A run that ends in the middle leaves the old text and no other file.
-    auto run = e2e::runInChild({}, [this] {
-        DosFile* g = dosReplace(file("p.hpj"));
-        dosWrite(g, "half");
-        std::exit(1);
-        return 0;
-    });
-    EXPECT_EQ(run.status, 1);
+    // A run that ends in the middle gives the stream up: the old text stays
+    // and no other file.
+    {
+        DosFilePtr g(dosReplace(file("p.hpj")));
+        ASSERT_NE(g, nullptr);
+        dosWrite(g.get(), "half");
+    }
     EXPECT_EQ(e2e::readWhole(file("p.hpj")), "new\r\nraw\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
@@ -551,17 +440,6 @@ TEST_F(DosHost, NameLockRemovesWhatAKilledHolderLeft) {
     dosUnlockName(&lock);
     EXPECT_FALSE(fs::exists(dir_ / "p.hpj.topicc-lock"));
     EXPECT_EQ(dosLockName(file("no/such/p.hpj"), &lock), 1);
-}
-
-TEST_F(DosHost, FatalExitLeavesWrittenOutputOnDisk) {
-    auto run = e2e::runInChild({}, [this] {
-        DosFile* f = dosOpen(file("out.rtf"), DosMode::Write);
-        dosWrite(f, "{\\rtf1\n");
-        std::exit(1);
-        return 0;
-    });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(e2e::readWhole(file("out.rtf")), "{\\rtf1\r\n");
 }
 
 TEST(DosTime, HundredthsOfTheDay) {

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "driver/error.hpp"
-#include "scan/fileio.hpp"
+#include "../diagnostics/text_sink.hpp"
 
 namespace {
 
@@ -66,13 +65,15 @@ TEST(ElementSymbols, OnlyTheWholeNameMatches) {
 }
 
 TEST(AttributeLists, AppendKeepsOrderAndCopies) {
+    TextSink sink;
+    Diagnostics diag(sink);
     ElementData record;
     std::string name = "SRC";
     std::string value = "x";
-    attribut2element(&record, name, value);
+    attribut2element(&record, name, value, diag);
     name = "changed";
-    attribut2element(&record, "ALT", "\"pic\"");
-    attribut2element(&record, "ALT", "");  // duplicates are stored as they come
+    attribut2element(&record, "ALT", "\"pic\"", diag);
+    attribut2element(&record, "ALT", "", diag);  // duplicates are stored as they come
     ASSERT_NE(record.list, nullptr);
     EXPECT_EQ(record.list->name, "SRC");
     EXPECT_EQ(record.list->value, "x");
@@ -98,12 +99,12 @@ TEST(EntityTable, TwentyFourEntitiesByExactName) {
         {"agrave", "\\'e0"}, {"aacute", "\\'e1"}, {"acirc", "\\'e2"},  {"ograve", "\\'f2"},
         {"oacute", "\\'f3"}, {"ocirc", "\\'f4"},  {"ccedil", "\\'e7"}, {"aring", "\\'e5"},
     };
-    resetDiagnostics();
-    testing::internal::CaptureStdout();
-    for (const Row& r : rows) EXPECT_EQ(whichEntity(r.name), r.rtf) << r.name;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    TextSink sink;
+    Diagnostics diag(sink);
+    for (const Row& r : rows) EXPECT_EQ(whichEntity(r.name, diag), r.rtf) << r.name;
+    EXPECT_EQ(sink.out, "");
     unsigned warnings = 0, errors = 0;
-    value_of_WarningsErrors(&warnings, &errors);
+    diag.value_of_WarningsErrors(&warnings, &errors);
     EXPECT_EQ(warnings, 0u);
 }
 
@@ -111,21 +112,18 @@ TEST(EntityTable, AnyOtherNameIsAPlaceholderWithAWarning) {
     using namespace std::string_view_literals;
     const std::string_view names[] = {"AUML"sv, "Szlig"sv, "Ccedil"sv, "Eacute"sv, "#169"sv,
                                       "amp "sv, ""sv, "amp\0"sv};
-    resetDiagnostics();
-    int line = Zeile;
-    testing::internal::CaptureStdout();
-    for (std::string_view name : names) EXPECT_EQ(whichEntity(name), "SONDERZEICHEN");
-    std::string out = testing::internal::GetCapturedStdout();
-    char one[64];
-    std::snprintf(one, sizeof one, "\nWarning line %3d: undefined entity", line);
+    TextSink sink;
+    Diagnostics diag(sink);
+    const int line = 17;
+    diag.followLines(&line);
+    for (std::string_view name : names) EXPECT_EQ(whichEntity(name, diag), "SONDERZEICHEN");
     std::string expected;
-    for (std::size_t i = 0; i < std::size(names); ++i) expected += one;
-    EXPECT_EQ(out, expected);
+    for (std::size_t i = 0; i < std::size(names); ++i) expected += "\nWarning line  17: undefined entity";
+    EXPECT_EQ(sink.out, expected);
     unsigned warnings = 0, errors = 0;
-    value_of_WarningsErrors(&warnings, &errors);
+    diag.value_of_WarningsErrors(&warnings, &errors);
     EXPECT_EQ(warnings, std::size(names));
     EXPECT_EQ(errors, 0u);
-    resetDiagnostics();
 }
 
 }  // namespace

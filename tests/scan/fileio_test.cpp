@@ -2,36 +2,199 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "../diagnostics/text_sink.hpp"
 #include "../e2e/run_program.hpp"
+#include "../platform/large_text.hpp"
 
 namespace {
 
+constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+
+// The reader over a file of the given bytes, or over the same bytes held in
+// memory: every test of the reader runs on both.
+class InputReader : public testing::TestWithParam<bool> {
+protected:
+    InputReader() : diag(sink), in(diag) {}
+    void TearDown() override { std::remove(path.c_str()); }
+
+    void open(std::string_view bytes) {
+        if (GetParam()) {
+            in.openText(bytes);
+            return;
+        }
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        in.openInput(path);
+    }
+
+    std::string path = testing::TempDir() + "reader_" + std::to_string(::getpid()) + ".htm";
+    TextSink sink;
+    Diagnostics diag;
+    InputFile in;
+};
+
+// lies counts lines and columns, and one saved position brings the reader
+// back with its counts.
+TEST_P(InputReader, CountsLinesAndColumns) {
+    open("ab\nc");
+    struct Step {
+        int c, line, column;
+    };
+    const Step steps[] = {{'a', 1, 1}, {'b', 1, 2}, {'\n', 2, 0}, {'c', 2, 1}, {-1, 2, 2}, {-1, 2, 3}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(in.lies(), s.c);
+        int line = 0, column = 0;
+        in.actPos(&line, &column);
+        EXPECT_EQ(line, s.line);
+        EXPECT_EQ(column, s.column);
+    }
+    in.closeInput();
+
+    open("");
+    EXPECT_EQ(in.lies(), -1);
+    EXPECT_EQ(in.Zeile, 1);
+    in.closeInput();
+}
+
+// liesText takes runs of characters as lies takes them one by one: the same
+// characters, the same line and column after every run, nothing from a '<'
+// or '&' on, and at most the room given, across refills and line ends.
+TEST_P(InputReader, RunsReadAsSingleCharacters) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 3 * kBuffer + 777; ++i) {
+        const char* const pieces[] = {"word ", "\r\n", "\r", "<b>", "&amp;", "\n", "\xe4\xff\t", "\r\r\n", "&<"};
+        bytes += pieces[(i * 7 + i / 5) % 9];
+    }
+
+    struct Seen {
+        int c, line, column;
+    };
+    std::vector<Seen> single;
+    open(bytes);
+    for (int c = in.lies(); c != -1; c = in.lies()) single.push_back({c, in.Zeile, in.Spalte});
+    in.closeInput();
+
+    open(bytes);
+    std::size_t i = 0, byRuns = 0;
+    for (unsigned round = 0; i < single.size(); ++round) {
+        char out[40];
+        unsigned room = round % 40;
+        unsigned n = in.liesText(out, room);
+        ASSERT_LE(n, room);
+        ASSERT_LE(i + n, single.size());
+        for (unsigned k = 0; k < n; ++k) {
+            ASSERT_EQ(static_cast<unsigned char>(out[k]), single[i + k].c) << i + k;
+            ASSERT_NE(out[k], '<');
+            ASSERT_NE(out[k], '&');
+        }
+        i += n;
+        byRuns += n;
+        if (n > 0) {
+            ASSERT_EQ(in.Zeile, single[i - 1].line) << i;
+            ASSERT_EQ(in.Spalte, single[i - 1].column) << i;
+        }
+        if (i == single.size()) break;
+        ASSERT_EQ(in.lies(), single[i].c) << i;
+        ASSERT_EQ(in.Zeile, single[i].line) << i;
+        ASSERT_EQ(in.Spalte, single[i].column) << i;
+        ++i;
+    }
+    EXPECT_EQ(in.lies(), -1);
+    EXPECT_GT(byRuns, single.size() / 2);  // the runs did take most of the characters
+    in.closeInput();
+}
+
+TEST_P(InputReader, SavedPositionRestoresLineAndColumn) {
+    open("xy" + largeText(2 * kBuffer + 500));
+    in.lies();
+    in.lies();
+    in.filePos2Mem();
+    int line = in.Zeile, column = in.Spalte;
+    std::vector<int> first;
+    for (int c = in.lies(); c != -1; c = in.lies()) first.push_back(c);
+    EXPECT_GT(in.Zeile, 1000);
+    for (int round = 0; round < 2; ++round) {  // one save serves several returns
+        in.rclMem();
+        EXPECT_EQ(in.Zeile, line);
+        EXPECT_EQ(in.Spalte, column);
+        std::vector<int> again;
+        for (int c = in.lies(); c != -1; c = in.lies()) again.push_back(c);
+        EXPECT_EQ(again, first);
+    }
+    in.closeInput();
+
+    // Back across two newlines within the buffer.
+    open("a\nb\nc");
+    in.lies();
+    in.filePos2Mem();
+    in.lies();
+    in.lies();
+    in.lies();
+    EXPECT_EQ(in.Zeile, 3);
+    in.rclMem();
+    EXPECT_EQ(in.Zeile, 1);
+    EXPECT_EQ(in.Spalte, 1);
+    EXPECT_EQ(in.lies(), '\n');
+    in.closeInput();
+}
+
+TEST_P(InputReader, SetBackRereadsTheCharacter) {
+    open("ab");
+    in.lies();
+    long position = in.notePos();
+    EXPECT_EQ(in.lies(), 'b');
+    in.setBack(position);
+    EXPECT_EQ(in.Spalte, 1);
+    EXPECT_EQ(in.lies(), 'b');
+    position = in.notePos();
+    EXPECT_EQ(in.lies(), -1);
+    in.setBack(position);
+    EXPECT_EQ(in.Spalte, 2);
+    EXPECT_EQ(in.lies(), -1);
+    in.closeInput();
+}
+
+// The reports of the run name the reader's line while the reader lives.
+TEST_P(InputReader, ReportsNameItsLine) {
+    open("a\nb\nc");
+    for (int i = 0; i < 4; ++i) in.lies();
+    diag.error("x");
+    EXPECT_EQ(sink.out, "\nError   line   3: x");
+    in.closeInput();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOrText, InputReader, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Text" : "File"; });
+
 TEST(SourceFiles, FileFaultsAreFatal) {
     struct Case {
-        std::function<void(const std::filesystem::path&)> action;
+        std::function<void(InputFile&, const std::filesystem::path&)> action;
         std::string output;
     };
     const auto dir = e2e::makeScratchDir();
     const Case cases[] = {
-        {[](const std::filesystem::path& d) { openInput((d / "missing.htm").string()); },
+        {[](InputFile& in, const std::filesystem::path& d) { in.openInput((d / "missing.htm").string()); },
          "\nFatal Error : Inputfile not found!\n"},
-        {[](const std::filesystem::path& d) { openInput(d.string()); },  // a directory
+        {[](InputFile& in, const std::filesystem::path& d) { in.openInput(d.string()); },  // a directory
          "\nFatal Error : " + dir.string() + " is not a regular file\n"},
-        {[](const std::filesystem::path& d) { openOutput((d / "no" / "out.rtf").string()); },
-         "\nFatal Error : Outputfile not create!\n"},
-        {[](const std::filesystem::path&) { filePos2Mem(); },  // no input open: line 0
+        {[](InputFile& in, const std::filesystem::path&) { in.filePos2Mem(); },  // no input open: line 0
          "\nFatal Error line   0: corrupted input-file!\n"},
     };
     for (const Case& c : cases) {
-        auto run = e2e::runInChild({}, [&] {
-            c.action(dir);
-            return 0;
-        });
-        EXPECT_EQ(run.status, 1) << c.output;
-        EXPECT_EQ(run.out, c.output);
+        TextSink sink;
+        Diagnostics diag(sink);
+        InputFile in(diag);
+        EXPECT_THROW(c.action(in, dir), FatalStop) << c.output;
+        EXPECT_EQ(sink.out, c.output);
     }
     e2e::removeScratchDir(dir);
 }

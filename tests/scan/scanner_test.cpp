@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "../diagnostics/text_sink.hpp"
 #include "scan/fileio.hpp"
 #include "text/ftext.hpp"
 
@@ -44,31 +44,37 @@ std::string shown(std::string_view s) {
     return out;
 }
 
-std::string textOf(int h) {
-    std::string s;
-    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
-    return s;
-}
+// A page budget that has run out.
+struct NoPages : PageBudget {
+    bool out = false;
+    bool allowPage() override { return !out; }
+};
 
-// The scanner's state and the input start fresh in every test; the text
-// buffer is the parser's ftext.
-class Scanner : public testing::Test {
+// A fresh scanner over a fresh input in every test; the text buffer is the
+// parser's ftext.
+class ScannerTest : public testing::Test {
 protected:
+    ScannerTest() : diag(sink), in(diag), buffers(&pages), scanner(in, buffers, diag) {}
+
     void SetUp() override {
-        setScannerState(ScannerState{});
-        ftext = create();
+        ftext = buffers.create();
         ASSERT_GE(ftext, 0);
     }
     void TearDown() override {
-        if (FpI != nullptr) closeInput();
         freeElementList(record.list);
-        deleteAll(ftext);
         std::remove(inputPath().c_str());
     }
 
     void open(std::string_view input) {
         writeInput(input);
-        openInput(inputPath());
+        in.openInput(inputPath());
+    }
+    void close() { in.closeInput(); }
+
+    std::string textOf(int h) const {
+        std::string s;
+        for (const TextPage* p = buffers.firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
+        return s;
     }
 
     // One symbol as a word: "text" for character data, &name; for an
@@ -76,14 +82,14 @@ protected:
     // for an unknown tag, EOF. The text is consumed and the attribute list
     // taken over, as the parser does.
     std::string next(bool withPosition = false) {
-        int sym = nextSym(ftext, fentity, &record);
+        int sym = scanner.nextSym(ftext, fentity, &record);
         std::string word;
         if (sym != SYM_ENTITY) {
             EXPECT_TRUE(fentity.empty());
         }
         if (sym == SYM_PCDATA) {
             word = "\"" + shown(textOf(ftext)) + "\"";
-            deleteText(ftext);
+            buffers.deleteText(ftext);
         } else if (sym == SYM_ENTITY) {
             word = "&" + shown(fentity.view()) + ";";
         } else if (sym == SYM_EOF) {
@@ -104,7 +110,7 @@ protected:
             freeElementList(record.list);
             record.list = nullptr;
         }
-        if (withPosition) word += "@" + std::to_string(Zeile) + ":" + std::to_string(Spalte);
+        if (withPosition) word += "@" + std::to_string(in.Zeile) + ":" + std::to_string(in.Spalte);
         return word;
     }
 
@@ -118,10 +124,16 @@ protected:
             stream += word;
             if (word.rfind("EOF", 0) == 0) break;
         }
-        closeInput();
+        close();
         return stream;
     }
 
+    TextSink sink;
+    Diagnostics diag;
+    InputFile in;
+    NoPages pages;
+    TextBuffers buffers;
+    Scanner scanner;
     int ftext = -1;
     Text<80> fentity;
     ElementData record;
@@ -133,7 +145,7 @@ struct StreamCase {
     std::string_view stream;
 };
 
-TEST_F(Scanner, Streams) {
+TEST_F(ScannerTest, Streams) {
     using namespace std::string_view_literals;
     const StreamCase cases[] = {
         // character data, tags and entities
@@ -192,7 +204,7 @@ TEST_F(Scanner, Streams) {
 // White space behind the end tags of the phrase elements is character data
 // ("Press <b>Enter</b> to go on" keeps its blank); behind every other tag,
 // anchors and coloured text included, it is skipped.
-TEST_F(Scanner, SpaceBehindPhraseEndTagsStays) {
+TEST_F(ScannerTest, SpaceBehindPhraseEndTagsStays) {
     EXPECT_EQ(scan("Press <b>Enter</b> to go on"), R"("Press " b "Enter" /b " to go on" EOF)");
     const StreamCase cases[] = {
         {"</b> x", R"(/b " x" EOF)"},           {"</I>\nx", R"(/i "\nx" EOF)"},
@@ -210,7 +222,7 @@ TEST_F(Scanner, SpaceBehindPhraseEndTagsStays) {
 
 // The record tells the code generator whether white space stood behind a
 // tag (marked "+"): only white space that was skipped counts.
-TEST_F(Scanner, TellsWhetherWhiteSpaceFollowedTheTag) {
+TEST_F(ScannerTest, TellsWhetherWhiteSpaceFollowedTheTag) {
     markSpaceBehind = true;
     const StreamCase cases[] = {
         {"<a>x</a> y", R"(a "x" /a+ "y" EOF)"},
@@ -230,7 +242,7 @@ TEST_F(Scanner, TellsWhetherWhiteSpaceFollowedTheTag) {
     }
 }
 
-TEST_F(Scanner, LineAndColumnAfterEachSymbol) {
+TEST_F(ScannerTest, LineAndColumnAfterEachSymbol) {
     const StreamCase cases[] = {
         // a carriage return without a newline behind it ends a line too
         {"a\rb<p>\rc", R"("a\nb"@2:2 p@3:0 "c"@3:2 EOF@3:3)"},
@@ -251,7 +263,7 @@ TEST_F(Scanner, LineAndColumnAfterEachSymbol) {
 // CR LF, lone CR and newlines throughout and at both borders: the text
 // arrives whole, every line end as a newline, and the counts after it are
 // those of one read per character.
-TEST_F(Scanner, LongTextRunsKeepLinesAndColumns) {
+TEST_F(ScannerTest, LongTextRunsKeepLinesAndColumns) {
     constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
     const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
     for (std::size_t border : {kBuffer - 2, kBuffer - 1, kBuffer}) {
@@ -282,7 +294,7 @@ TEST_F(Scanner, LongTextRunsKeepLinesAndColumns) {
     }
 }
 
-TEST_F(Scanner, EndOfInputRepeats) {
+TEST_F(ScannerTest, EndOfInputRepeats) {
     open("text");
     EXPECT_EQ(next(), "\"text\"");
     EXPECT_EQ(next(), "EOF");
@@ -290,7 +302,7 @@ TEST_F(Scanner, EndOfInputRepeats) {
     EXPECT_EQ(next(), "EOF");
 }
 
-TEST_F(Scanner, NamesAndValuesHoldSeventyNineCharacters) {
+TEST_F(ScannerTest, NamesAndValuesHoldSeventyNineCharacters) {
     std::string n79(79, 'n');
     EXPECT_EQ(scan("<" + n79 + ">"), "? EOF");
     EXPECT_EQ(scan("</" + n79 + ">"), "? EOF");
@@ -302,7 +314,7 @@ TEST_F(Scanner, NamesAndValuesHoldSeventyNineCharacters) {
 
 // 640 KB of attributes in one tag: each is appended at the list's end in
 // constant time, so the tag takes as long as its characters do.
-TEST_F(Scanner, ATagOfManyAttributesKeepsThemAllInOrder) {
+TEST_F(ScannerTest, ATagOfManyAttributesKeepsThemAllInOrder) {
     constexpr int kAttributes = 160 * 1024;
     std::string tag = "<p";
     for (int i = 0; i < kAttributes; ++i) {
@@ -310,7 +322,7 @@ TEST_F(Scanner, ATagOfManyAttributesKeepsThemAllInOrder) {
         tag += static_cast<char>('0' + i % 10);
     }
     open(tag + ">x");
-    ASSERT_EQ(nextSym(ftext, fentity, &record), SYM_P);
+    ASSERT_EQ(scanner.nextSym(ftext, fentity, &record), SYM_P);
     int count = 0;
     const ElementEntry* last = nullptr;
     for (const ElementEntry* e = record.list; e != nullptr; e = e->next, ++count) {
@@ -321,52 +333,45 @@ TEST_F(Scanner, ATagOfManyAttributesKeepsThemAllInOrder) {
     EXPECT_EQ(record.last, last);
 }
 // The state between calls travels with a saved input position.
-TEST_F(Scanner, StateIsSavedWithTheInputPosition) {
+TEST_F(ScannerTest, StateIsSavedWithTheInputPosition) {
     open("<pre><b> y</b> z</pre> w");
     ASSERT_EQ(next(), "pre");
-    ScannerState saved = scannerState();
-    EXPECT_EQ(saved.status, 1);
-    EXPECT_EQ(saved.preFlag, 1);
-    filePos2Mem();
+    EXPECT_EQ(scanner.scannerState().status, 1);
+    EXPECT_EQ(scanner.scannerState().preFlag, 1);
+    scanner.mark();
     std::string first;
     for (int i = 0; i < 7; ++i) first += next() + " ";
     EXPECT_EQ(first, R"(b " y" /b " z" /pre "w" EOF )");
-    EXPECT_EQ(scannerState().preFlag, 0);
-    rclMem();
-    setScannerState(saved);
+    EXPECT_EQ(scanner.scannerState().preFlag, 0);
+    scanner.reset();
+    EXPECT_EQ(scanner.scannerState().preFlag, 1);
     std::string second;
     for (int i = 0; i < 7; ++i) second += next() + " ";
     EXPECT_EQ(second, first);
 }
 
-TEST_F(Scanner, TextBeforeATagLeavesTheStateInTheTag) {
+TEST_F(ScannerTest, TextBeforeATagLeavesTheStateInTheTag) {
     open("ab<p>&x;");
     EXPECT_EQ(next(), "\"ab\"");
-    EXPECT_EQ(scannerState().status, 7);
+    EXPECT_EQ(scanner.scannerState().status, 7);
     EXPECT_EQ(next(), "p");
-    EXPECT_EQ(scannerState().status, 1);
+    EXPECT_EQ(scanner.scannerState().status, 1);
 }
 
-// Fatal reports go to standard output; a death test sees standard error.
-void scanToEndShowingReports(int ftext) {
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
+// Scans to the end of the input, consuming every symbol as the parser does.
+void scanToEnd(Scanner& scanner, TextBuffers& buffers, int ftext) {
     Text<80> fentity;
     ElementData record;
-    for (int i = 0; i < 100 && nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
+    try {
+        for (int i = 0; i < 100 && scanner.nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
+            freeElementList(record.list);
+            record.list = nullptr;
+            buffers.deleteText(ftext);
+        }
+    } catch (...) {
         freeElementList(record.list);
-        record.list = nullptr;
-        deleteText(ftext);
+        throw;
     }
-}
-
-std::string escapedForRegex(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (std::string_view(".[]{}()\\*+?|^$").find(c) != std::string_view::npos) out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 struct FatalCase {
@@ -375,7 +380,7 @@ struct FatalCase {
     unsigned line;
 };
 
-TEST_F(Scanner, MalformedInputIsFatal) {
+TEST_F(ScannerTest, MalformedInputIsFatal) {
     const std::string n80(80, 'n');
     const FatalCase cases[] = {
         {"&amp", "unterminated entity", 1},
@@ -407,20 +412,18 @@ TEST_F(Scanner, MalformedInputIsFatal) {
         open(c.input);
         char line[8];
         std::snprintf(line, sizeof line, "%3u", c.line);
-        std::string report = "\nFatal Error line " + std::string(line) + ": " + std::string(c.message);
-        EXPECT_EXIT(scanToEndShowingReports(ftext), testing::ExitedWithCode(1), escapedForRegex(report) + "\n$");
-        closeInput();
+        Scanner fresh(in, buffers, diag);  // a run that has ended leaves its scanner behind
+        EXPECT_THROW(scanToEnd(fresh, buffers, ftext), FatalStop);
+        EXPECT_EQ(sink.take(), "\nFatal Error line " + std::string(line) + ": " + std::string(c.message) + "\n");
+        close();
     }
 }
 
-TEST_F(Scanner, TextBufferWithoutMemoryIsFatal) {
+TEST_F(ScannerTest, TextBufferWithoutMemoryIsFatal) {
     open(std::string(5000, 'x'));
-    EXPECT_EXIT(
-        {
-            failPageAllocationsAfter(0);
-            scanToEndShowingReports(ftext);
-        },
-        testing::ExitedWithCode(1), "\nFatal Error line   1: out of memory\n$");
+    pages.out = true;
+    EXPECT_THROW(scanToEnd(scanner, buffers, ftext), FatalStop);
+    EXPECT_EQ(sink.out, "\nFatal Error line   1: out of memory\n");
 }
 
 }  // namespace

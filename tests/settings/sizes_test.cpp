@@ -6,31 +6,26 @@
 #include <functional>
 #include <string>
 
+#include "../diagnostics/text_sink.hpp"
 #include "../e2e/run_program.hpp"
-#include "driver/error.hpp"
 
 namespace {
 
 // Loads a definition file of the given text; returns the console output.
 class Definitions : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = e2e::makeScratchDir();
-        resetDiagnostics();
-    }
-    void TearDown() override {
-        e2e::removeScratchDir(dir_);
-        initValues();
-        resetDiagnostics();
-    }
+    void SetUp() override { dir_ = e2e::makeScratchDir(); }
+    void TearDown() override { e2e::removeScratchDir(dir_); }
     std::string load(const std::string& text) {
         const std::string file = (dir_ / "sizes.def").string();
         e2e::writeWhole(file, text);
-        testing::internal::CaptureStdout();
-        initSizes(file);
-        return testing::internal::GetCapturedStdout();
+        TextSink sink;
+        Diagnostics diag(sink);
+        sizes = initSizes(file, diag);
+        return sink.out;
     }
     std::filesystem::path dir_;
+    Sizes sizes;
 };
 
 const std::string kNonPositive = "\nError   line   0: found a non-positiv value";
@@ -39,38 +34,40 @@ std::string warned(const char* message) { return std::string("\nWarning : ") + m
 TEST_F(Definitions, LinesAreClassifiedByTheFirstKeyWordFound) {
     struct Case {
         const char* line;
-        std::function<std::string()> setting;  // the setting the line is about
+        std::function<std::string(const Sizes&)> setting;  // the setting the line is about
         std::string value;                     // what it holds afterwards
         std::string output;
     };
-    auto text = [](const SizeText& s) { return [&s] { return std::string(s.view()); }; };
-    auto colour = [](int n) { return [n] { return std::string(colors[n].view()); }; };
-    auto listed = [](int n) { return [n] { return std::string(tripel[n].view()); }; };
-    auto count = [] { return std::to_string(BreiteMax); };
-    auto factor = [] { return std::to_string(Unit2Twips); };
+    auto text = [](SizeText Sizes::*setting) {
+        return [setting](const Sizes& s) { return std::string((s.*setting).view()); };
+    };
+    auto colour = [](int n) { return [n](const Sizes& s) { return std::string(s.colors[n].view()); }; };
+    auto listed = [](int n) { return [n](const Sizes& s) { return std::string(s.tripel[n].view()); }; };
+    auto count = [](const Sizes& s) { return std::to_string(s.BreiteMax); };
+    auto factor = [](const Sizes& s) { return std::to_string(s.Unit2Twips); };
     const Case cases[] = {
-        {"Font Size H1 = 60", text(fsH1), "60", ""},
-        {"font size h1 = 1234", text(fsH1), "123", ""},
-        {"font size h1 =   +7", text(fsH1), "7", ""},
-        {"font size h1 = 0", text(fsH1), "1", kNonPositive},
-        {"font size h1 = -5", text(fsH1), "1", kNonPositive},
-        {"font size h1 = abc", text(fsH1), "54", ""},
-        {"font size h1 =", text(fsH1), "54", ""},
-        {"font size h1 = 1 2", text(fsH1), "1", ""},
-        {"font size h6 pre = 9", text(fsH6), "9", ""},            // h6 is tried before pre
-        {"font size pre = 9", text(fsPre), "9", ""},
-        {"font size default = 22", text(fsDefault), "22", ""},
-        {"font size xx = 10", text(fsH1), "54", warned("undefined font size")},
-        {"font size h2 = 70 vertical spacing", text(fsH2), "70", ""},  // font size wins
-        {"vertical spacing h3 = 5", text(vsH3), "5", ""},
-        {"vertical spacing para = 100", text(vsPara), "100", ""},
-        {"vertical spacing h2 = 5, color 3", text(vsH2), "5", ""},
-        {"vertical spacing xx = 10", text(vsPara), "240", warned("undefined vertical spacing")},
-        {"text indent = 400", text(firstLineIndent), "400", ""},
-        {"blockquote left indent = 11", text(BlLeftIndent), "11", ""},
-        {"blockquote right indent = 12", text(BlRightIndent), "12", ""},
-        {"list delta = 13", text(listDelta), "13", ""},
-        {"tab delta = 14", text(tabDelta), "14", ""},
+        {"Font Size H1 = 60", text(&Sizes::fsH1), "60", ""},
+        {"font size h1 = 1234", text(&Sizes::fsH1), "123", ""},
+        {"font size h1 =   +7", text(&Sizes::fsH1), "7", ""},
+        {"font size h1 = 0", text(&Sizes::fsH1), "1", kNonPositive},
+        {"font size h1 = -5", text(&Sizes::fsH1), "1", kNonPositive},
+        {"font size h1 = abc", text(&Sizes::fsH1), "54", ""},
+        {"font size h1 =", text(&Sizes::fsH1), "54", ""},
+        {"font size h1 = 1 2", text(&Sizes::fsH1), "1", ""},
+        {"font size h6 pre = 9", text(&Sizes::fsH6), "9", ""},            // h6 is tried before pre
+        {"font size pre = 9", text(&Sizes::fsPre), "9", ""},
+        {"font size default = 22", text(&Sizes::fsDefault), "22", ""},
+        {"font size xx = 10", text(&Sizes::fsH1), "54", warned("undefined font size")},
+        {"font size h2 = 70 vertical spacing", text(&Sizes::fsH2), "70", ""},  // font size wins
+        {"vertical spacing h3 = 5", text(&Sizes::vsH3), "5", ""},
+        {"vertical spacing para = 100", text(&Sizes::vsPara), "100", ""},
+        {"vertical spacing h2 = 5, color 3", text(&Sizes::vsH2), "5", ""},
+        {"vertical spacing xx = 10", text(&Sizes::vsPara), "240", warned("undefined vertical spacing")},
+        {"text indent = 400", text(&Sizes::firstLineIndent), "400", ""},
+        {"blockquote left indent = 11", text(&Sizes::BlLeftIndent), "11", ""},
+        {"blockquote right indent = 12", text(&Sizes::BlRightIndent), "12", ""},
+        {"list delta = 13", text(&Sizes::listDelta), "13", ""},
+        {"tab delta = 14", text(&Sizes::tabDelta), "14", ""},
         {"max coulumn = 1500", count, "1500", ""},
         {"max coulumn = 99999999999", count, std::to_string(INT_MAX), ""},
         {"max coulumn = none", count, "2000", ""},
@@ -90,64 +87,61 @@ TEST_F(Definitions, LinesAreClassifiedByTheFirstKeyWordFound) {
         {"color 2 = (1,2,3) and a long tail", listed(2), " (1,2,3) and ", warned("found undefined color-tripel")},
         {"color 4 = (1111111111,2222222222,3333333333)", colour(4), "\\red255\\green0\\blue255",
          warned("found undefined color-tripel")},
-        {"foo = 1", text(fsH1), "54", warned("undefined code")},
-        {"", text(fsH1), "54", warned("undefined line")},
-        {"font size h1 60", text(fsH1), "54", warned("undefined line")},
+        {"foo = 1", text(&Sizes::fsH1), "54", warned("undefined code")},
+        {"", text(&Sizes::fsH1), "54", warned("undefined line")},
+        {"font size h1 60", text(&Sizes::fsH1), "54", warned("undefined line")},
     };
     for (const Case& c : cases) {
-        initValues();
-        resetDiagnostics();
         EXPECT_EQ(load(std::string(c.line) + "\n"), c.output) << c.line;
-        EXPECT_EQ(c.setting(), c.value) << c.line;
+        EXPECT_EQ(c.setting(sizes), c.value) << c.line;
     }
 }
 
 TEST_F(Definitions, AMalformedColourKeepsTheEarlierLinesColour) {
     EXPECT_EQ(load("color 3 = (1,2,3)\ncolor 3 = (4,5\n"), warned("found undefined color-tripel"));
-    EXPECT_EQ(colors[3], "\\red1\\green2\\blue3");
-    EXPECT_EQ(tripel[3], " (4,5");
+    EXPECT_EQ(sizes.colors[3], "\\red1\\green2\\blue3");
+    EXPECT_EQ(sizes.tripel[3], " (4,5");
 }
 
 TEST_F(Definitions, LinesOfEightyCharacters) {
     // A line of 100: its first 80 characters, the 81st dropped, the last 19.
     const std::string first = "font size h4 =" + std::string(65, ' ') + "3";
     EXPECT_EQ(load(first + "7" + "font size h5 =   12\n"), "");
-    EXPECT_EQ(fsH4, "3");
-    EXPECT_EQ(fsH5, "12");
+    EXPECT_EQ(sizes.fsH4, "3");
+    EXPECT_EQ(sizes.fsH5, "12");
     // An 81st character that is not a newline ends the line; the newline
     // behind it ends an empty one.
     EXPECT_EQ(load(first + "9\n"), warned("undefined line"));
-    EXPECT_EQ(fsH4, "3");
+    EXPECT_EQ(sizes.fsH4, "3");
     // A last line without a newline, and CR LF line ends.
     EXPECT_EQ(load("font size h1 = 60\r\nfont size h2 = 50"), "");
-    EXPECT_EQ(fsH1, "60");
-    EXPECT_EQ(fsH2, "50");
+    EXPECT_EQ(sizes.fsH1, "60");
+    EXPECT_EQ(sizes.fsH2, "50");
 }
 
 TEST_F(Definitions, AnyBytesAndLengthsAreSafe) {
     std::string noise;
     for (int i = 0; i < 5000; ++i) noise.push_back(static_cast<char>(i * 37 % 256));
     load(noise + "\ncolor 5 = (" + std::string(300, '9') + "," + std::string(300, '8') + ")\n");
-    EXPECT_LE(colors[5].size(), 28u);
+    EXPECT_LE(sizes.colors[5].size(), 28u);
     load(std::string(100000, 'x'));
-    EXPECT_EQ(fsH1, "54");
+    EXPECT_EQ(sizes.fsH1, "54");
 }
 
 TEST_F(Definitions, MissingFileKeepsTheDefaults) {
-    testing::internal::CaptureStdout();
-    initSizes((dir_ / "none.def").string());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File for size-definitions not found. Use default sizes.");
+    TextSink sink;
+    Diagnostics diag(sink);
+    sizes.fsH1.assign("99");
+    sizes = initSizes((dir_ / "none.def").string(), diag);
+    EXPECT_EQ(sink.take(), "File for size-definitions not found. Use default sizes.");
+    EXPECT_EQ(sizes.fsH1, "54");
     // A directory is no definition file: the run ends before it is opened.
-    auto run = e2e::runInChild({}, [this] {
-        initSizes(dir_.string());
-        return 0;
-    });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "\nFatal Error : " + dir_.string() + " is not a regular file\n");
+    EXPECT_THROW(initSizes(dir_.string(), diag), FatalStop);
+    EXPECT_EQ(sink.out, "\nFatal Error : " + dir_.string() + " is not a regular file\n");
 }
 
 TEST(Sizes, DefaultColourTable) {
-    initValues();
+    const Sizes sizes;
     const char* entries[16] = {
         "\\red0\\green0\\blue0",       "\\red0\\green0\\blue255",     "\\red0\\green255\\blue255",
         "\\red0\\green255\\blue0",     "\\red255\\green0\\blue255",   "\\red255\\green0\\blue0",
@@ -156,10 +150,10 @@ TEST(Sizes, DefaultColourTable) {
         "\\red128\\green0\\blue0",     "\\red128\\green128\\blue0",   "\\red128\\green128\\blue128",
         "\\red192\\green192\\blue192",
     };
-    for (int n = 0; n < 16; ++n) EXPECT_EQ(colors[n], entries[n]) << n;
-    EXPECT_EQ(fsHeading[2], &fsH3);
-    EXPECT_EQ(vsHeading[5], &vsH6);
-    EXPECT_EQ(sizeValue(listDelta), 470);
+    for (int n = 0; n < 16; ++n) EXPECT_EQ(sizes.colors[n], entries[n]) << n;
+    EXPECT_EQ(&(sizes.*fsHeading[2]), &sizes.fsH3);
+    EXPECT_EQ(&(sizes.*vsHeading[5]), &sizes.vsH6);
+    EXPECT_EQ(sizeValue(sizes.listDelta), 470);
 }
 
 // A colour text is "(", three numbers 0 to 255 between commas and ")", with
@@ -199,27 +193,26 @@ TEST(Sizes, Tripel2Color) {
         {"", "old"},
     };
     for (const Case& c : cases) {
+        TextSink sink;
+        Diagnostics diag(sink);
         Text<29> entry("old");
         std::string_view text = c.text;
-        testing::internal::CaptureStdout();
-        tripel2color(entry, text, text.find('('));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  entry == "old" ? warned("found undefined color-tripel") : "")
-            << c.text;
+        tripel2color(entry, text, text.find('('), diag);
+        EXPECT_EQ(sink.out, entry == "old" ? warned("found undefined color-tripel") : "") << c.text;
         EXPECT_EQ(entry, c.entry) << c.text;
     }
 }
 
 TEST(Sizes, ListingLinesAsTheFormatsGiveThem) {
-    initValues();
-    BreiteMax = 7;
-    Unit2Twips = 2.5f;
-    fsH1.assign("5");
-    tripel[10].assign(" (1,2,3)");
-    testing::internal::CaptureStdout();
-    printSizes();
-    const std::string out = testing::internal::GetCapturedStdout();
-    initValues();
+    Sizes sizes;
+    sizes.BreiteMax = 7;
+    sizes.Unit2Twips = 2.5f;
+    sizes.fsH1.assign("5");
+    sizes.tripel[10].assign(" (1,2,3)");
+    TextSink sink;
+    Diagnostics diag(sink);
+    printSizes(sizes, diag);
+    const std::string& out = sink.out;
     const std::string expected =
         "\nFont Size H1              =  5"
         "\nFont Size H2              = 44"

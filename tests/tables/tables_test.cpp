@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "../e2e/run_program.hpp"
-#include "driver/main.hpp"
+#include "../parse/parse_run.hpp"
+#include "codegen/codegen.hpp"
 
 TEST(Tables, EntityWidthByFirstLetter) {
     struct Case {
@@ -86,16 +88,18 @@ TEST(Tables, ACellWiderThanAnIntCountsIsClamped) {
 // small for it ends the run at once.
 namespace {
 void tableWithoutRoom() {
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);  // reports go to standard output
+    ParseRun run(std::numeric_limits<int>::max());
     const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
     setrlimit(RLIMIT_AS, &limit);
-    SpaltenMax = std::numeric_limits<int>::max();
-    table();
+    const bool complete = run.parse("<title>t</title><table><tr><td>x</table>");
+    std::fputs(run.sink.out.c_str(), stderr);  // where the death test reads it
+    std::exit(complete ? 0 : 1);
 }
 }  // namespace
 
+// The address space of the process is what runs out here, so the test runs
+// in a process of its own.
 TEST(TablesDeathTest, NoMemoryForTheColumnTable) {
-    EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   0: Out of memory!\n$");
+    EXPECT_EXIT(tableWithoutRoom(), testing::ExitedWithCode(1), "\nFatal Error line   1: Out of memory!\n$");
 }
 #endif

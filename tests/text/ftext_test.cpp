@@ -23,31 +23,6 @@ struct Shape {
 };
 std::ostream& operator<<(std::ostream& os, const Shape& s) { return os << s.size << "/" << s.len; }
 
-std::vector<Shape> chainOf(int h) {
-    std::vector<Shape> shapes;
-    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) shapes.push_back({p->size, p->len});
-    return shapes;
-}
-
-std::string textOf(int h) {
-    std::string s;
-    for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
-    return s;
-}
-
-// Every page within its capacity, and the last pointer at the chain's end.
-void expectSound(int h) {
-    const TextPage* p = firstPage(h);
-    ASSERT_NE(p, nullptr);
-    for (; p->next != nullptr; p = p->next) ASSERT_LE(p->len, p->size);
-    ASSERT_LE(p->len, p->size);
-    ASSERT_EQ(p, lastPage(h));
-}
-
-void addAll(int h, std::string_view s) {
-    for (char c : s) ASSERT_EQ(add(h, c), 0);
-}
-
 // A text of n characters that shows where each one came from.
 std::string pattern(std::size_t n, char base = 'a') {
     std::string s(n, ' ');
@@ -55,18 +30,87 @@ std::string pattern(std::size_t n, char base = 'a') {
     return s;
 }
 
-// Releases every handle a test took, and lifts any allocation limit.
-class TextBuffers : public testing::Test {
-protected:
-    void TearDown() override {
-        failPageAllocationsAfter(-1);
-        for (int h = 0; h < kHandleCount; ++h) {
-            if (firstPage(h) != nullptr) deleteAll(h);
-        }
+// A page budget that runs out after a given number of pages.
+struct CountedPages : PageBudget {
+    int left = -1;  // negative: no limit
+    bool allowPage() override {
+        if (left == 0) return false;
+        if (left > 0) --left;
+        return true;
     }
 };
 
-TEST_F(TextBuffers, HandlesAreTakenLowestFirstAndFreedByDeleteAll) {
+// Fresh text buffers for every test, under a page budget the test may set;
+// the buffers' routines are called as the modules call them.
+class TextBuffersTest : public testing::Test {
+protected:
+    // The next n page allocations succeed and every later one fails as if
+    // memory had run out; a negative n lifts the limit.
+    void failPageAllocationsAfter(int n) { pages.left = n; }
+
+    int create() { return buffers.create(); }
+    int add(int h, char c) { return buffers.add(h, c); }
+    int addstr(int h, std::string_view s) { return buffers.addstr(h, s); }
+    int addftext(int dst, int src) { return buffers.addftext(dst, src); }
+    char* appendSpace(int h, unsigned* room) { return buffers.appendSpace(h, room); }
+    void commitAppend(int h, unsigned n) { buffers.commitAppend(h, n); }
+    int writeText(DosFile* fp, int h) { return buffers.writeText(fp, h); }
+    void deleteText(int h) { buffers.deleteText(h); }
+    void deleteAll(int h) { buffers.deleteAll(h); }
+    int ftextlen(int h) { return buffers.ftextlen(h); }
+    int replace(int h, char c, std::string_view s) { return buffers.replace(h, c, s); }
+    int replace_with_out_end(int h, char c, std::string_view s) { return buffers.replace_with_out_end(h, c, s); }
+    unsigned charClasses(int h, const std::array<unsigned char, 256>& classes) {
+        return buffers.charClasses(h, classes);
+    }
+    const TextPage* firstPage(int h) { return buffers.firstPage(h); }
+    const TextPage* lastPage(int h) { return buffers.lastPage(h); }
+
+    std::vector<Shape> chainOf(int h) {
+        std::vector<Shape> shapes;
+        for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) shapes.push_back({p->size, p->len});
+        return shapes;
+    }
+
+    std::string textOf(int h) {
+        std::string s;
+        for (const TextPage* p = firstPage(h); p != nullptr; p = p->next) s.append(p->data, p->len);
+        return s;
+    }
+
+    // Every page within its capacity, and the last pointer at the chain's end.
+    void expectSound(int h) {
+        const TextPage* p = firstPage(h);
+        ASSERT_NE(p, nullptr);
+        for (; p->next != nullptr; p = p->next) ASSERT_LE(p->len, p->size);
+        ASSERT_LE(p->len, p->size);
+        ASSERT_EQ(p, lastPage(h));
+    }
+
+    void addAll(int h, std::string_view s) {
+        for (char c : s) ASSERT_EQ(add(h, c), 0);
+    }
+
+    // Appends through appendSpace and commitAppend in pieces of `piece`
+    // characters (the last one shorter).
+    void appendInPieces(int h, std::string_view s, unsigned piece) {
+        while (!s.empty()) {
+            unsigned room = 0;
+            char* free = appendSpace(h, &room);
+            ASSERT_NE(free, nullptr);
+            ASSERT_GT(room, 0u);
+            unsigned n = static_cast<unsigned>(std::min<std::size_t>({s.size(), room, piece}));
+            std::memcpy(free, s.data(), n);
+            commitAppend(h, n);
+            s.remove_prefix(n);
+        }
+    }
+
+    CountedPages pages;
+    TextBuffers buffers{&pages};
+};
+
+TEST_F(TextBuffersTest, HandlesAreTakenLowestFirstAndFreedByDeleteAll) {
     EXPECT_EQ(create(), 0);
     EXPECT_EQ(create(), 1);
     EXPECT_EQ(create(), 2);
@@ -77,14 +121,14 @@ TEST_F(TextBuffers, HandlesAreTakenLowestFirstAndFreedByDeleteAll) {
     EXPECT_EQ(chainOf(1), (std::vector<Shape>{{4096, 0}}));
 }
 
-TEST_F(TextBuffers, CreateWithoutMemoryLeavesTheHandleFree) {
+TEST_F(TextBuffersTest, CreateWithoutMemoryLeavesTheHandleFree) {
     failPageAllocationsAfter(0);
     EXPECT_EQ(create(), -2);
     failPageAllocationsAfter(-1);
     EXPECT_EQ(create(), 0);
 }
 
-TEST_F(TextBuffers, AddFillsAPageThenStartsANewOne) {
+TEST_F(TextBuffersTest, AddFillsAPageThenStartsANewOne) {
     int h = create();
     std::string text = pattern(4096);
     addAll(h, text);
@@ -99,7 +143,7 @@ TEST_F(TextBuffers, AddFillsAPageThenStartsANewOne) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, Addstr) {
+TEST_F(TextBuffersTest, Addstr) {
     struct Case {
         const char* what;
         std::size_t before;  // characters added first
@@ -134,7 +178,7 @@ TEST_F(TextBuffers, Addstr) {
     }
 }
 
-TEST_F(TextBuffers, AddstrFillingThePageLeavesTheNextAddToANewPage) {
+TEST_F(TextBuffersTest, AddstrFillingThePageLeavesTheNextAddToANewPage) {
     int h = create();
     addAll(h, "xy");
     ASSERT_EQ(addstr(h, pattern(4094)), 0);
@@ -142,22 +186,7 @@ TEST_F(TextBuffers, AddstrFillingThePageLeavesTheNextAddToANewPage) {
     EXPECT_EQ(chainOf(h), (std::vector<Shape>{{4096, 4096}, {4096, 1}}));
 }
 
-// Appends through appendSpace and commitAppend in pieces of `piece`
-// characters (the last one shorter).
-void appendInPieces(int h, std::string_view s, unsigned piece) {
-    while (!s.empty()) {
-        unsigned room = 0;
-        char* free = appendSpace(h, &room);
-        ASSERT_NE(free, nullptr);
-        ASSERT_GT(room, 0u);
-        unsigned n = static_cast<unsigned>(std::min<std::size_t>({s.size(), room, piece}));
-        std::memcpy(free, s.data(), n);
-        commitAppend(h, n);
-        s.remove_prefix(n);
-    }
-}
-
-TEST_F(TextBuffers, AppendSpaceBuildsTheChainOfAdd) {
+TEST_F(TextBuffersTest, AppendSpaceBuildsTheChainOfAdd) {
     // From an empty buffer, from a filled page, and behind a small page
     // that the editing added: the chain is the one add builds.
     const std::string text = pattern(2 * 4096 + 700);
@@ -185,7 +214,7 @@ TEST_F(TextBuffers, AppendSpaceBuildsTheChainOfAdd) {
     }
 }
 
-TEST_F(TextBuffers, AppendSpaceOutOfMemoryChangesNothing) {
+TEST_F(TextBuffersTest, AppendSpaceOutOfMemoryChangesNothing) {
     int h = create();
     addAll(h, pattern(4096));
     failPageAllocationsAfter(0);
@@ -199,7 +228,7 @@ TEST_F(TextBuffers, AppendSpaceOutOfMemoryChangesNothing) {
     EXPECT_EQ(chainOf(h), (std::vector<Shape>{{4096, 4096}, {4096, 0}}));
 }
 
-TEST_F(TextBuffers, AddftextCopiesThePagesBehindTheDestination) {
+TEST_F(TextBuffersTest, AddftextCopiesThePagesBehindTheDestination) {
     int dst = create();
     int src = create();
     std::string source = pattern(4101);
@@ -219,7 +248,7 @@ TEST_F(TextBuffers, AddftextCopiesThePagesBehindTheDestination) {
     EXPECT_EQ(addftext(dst, src), 1);
 }
 
-TEST_F(TextBuffers, DeleteTextKeepsOneEmptyPage) {
+TEST_F(TextBuffersTest, DeleteTextKeepsOneEmptyPage) {
     int h = create();
     addAll(h, pattern(4 * 4096 + 7));
     ASSERT_EQ(chainOf(h).size(), 5u);
@@ -231,7 +260,7 @@ TEST_F(TextBuffers, DeleteTextKeepsOneEmptyPage) {
     EXPECT_EQ(textOf(h), "ok");
 }
 
-TEST_F(TextBuffers, WriteTextWritesEveryPageInTextMode) {
+TEST_F(TextBuffersTest, WriteTextWritesEveryPageInTextMode) {
     std::string path = testing::TempDir() + "ftext_write.txt";
     int h = create();
     std::string text = pattern(4100);
@@ -251,7 +280,7 @@ TEST_F(TextBuffers, WriteTextWritesEveryPageInTextMode) {
     std::remove(path.c_str());
 }
 
-TEST_F(TextBuffers, FtextlenUsesTheWidthTable) {
+TEST_F(TextBuffersTest, FtextlenUsesTheWidthTable) {
     // The widths of the printable characters, row by row in code order.
     struct Row {
         std::string_view chars;
@@ -302,7 +331,7 @@ TEST_F(TextBuffers, FtextlenUsesTheWidthTable) {
 
     // 11,930,465 "W" of 180 units are more than an int holds.
     deleteText(h);
-    auto addW = [h](unsigned long n) {
+    auto addW = [this, h](unsigned long n) {
         while (n > 0) {
             unsigned room = 0;
             char* free = appendSpace(h, &room);
@@ -323,7 +352,7 @@ TEST_F(TextBuffers, FtextlenUsesTheWidthTable) {
 
 // ---- editing ------------------------------------------------------------
 
-TEST_F(TextBuffers, ReplaceInOnePage) {
+TEST_F(TextBuffersTest, ReplaceInOnePage) {
     struct Case {
         std::string_view text;
         char c;
@@ -354,7 +383,7 @@ TEST_F(TextBuffers, ReplaceInOnePage) {
     }
 }
 
-TEST_F(TextBuffers, EmptyReplacementKeepsEveryPage) {
+TEST_F(TextBuffersTest, EmptyReplacementKeepsEveryPage) {
     int h = create();
     addAll(h, std::string(5000, '\n'));
     EXPECT_EQ(replace(h, '\n', ""), 5000);
@@ -362,7 +391,7 @@ TEST_F(TextBuffers, EmptyReplacementKeepsEveryPage) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, OverflowOfAFullPageGoesToTheNextPage) {
+TEST_F(TextBuffersTest, OverflowOfAFullPageGoesToTheNextPage) {
     int h = create();
     std::string text = pattern(4096 + 10);
     text[99] = '{';
@@ -374,7 +403,7 @@ TEST_F(TextBuffers, OverflowOfAFullPageGoesToTheNextPage) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, OverflowOfTheLastPageGetsASmallPage) {
+TEST_F(TextBuffersTest, OverflowOfTheLastPageGetsASmallPage) {
     int h = create();
     std::string text = pattern(4096);
     text[99] = '{';
@@ -386,7 +415,7 @@ TEST_F(TextBuffers, OverflowOfTheLastPageGetsASmallPage) {
     EXPECT_EQ(textOf(h), text.substr(0, 99) + "\\{" + text.substr(100) + "z");
 }
 
-TEST_F(TextBuffers, OverflowIntoAFullSuccessorGetsASmallPageBetween) {
+TEST_F(TextBuffersTest, OverflowIntoAFullSuccessorGetsASmallPageBetween) {
     int h = create();
     std::string text = pattern(2 * 4096);
     text[10] = '#';
@@ -397,7 +426,7 @@ TEST_F(TextBuffers, OverflowIntoAFullSuccessorGetsASmallPageBetween) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, ReplacementLongerThanTheRestOfThePage) {
+TEST_F(TextBuffersTest, ReplacementLongerThanTheRestOfThePage) {
     // A full page ending in a line end, and a next page with one more.
     int h = create();
     std::string text = pattern(4095) + "\n" + "x\ny";
@@ -421,7 +450,7 @@ TEST_F(TextBuffers, ReplacementLongerThanTheRestOfThePage) {
     expectSound(g);
 }
 
-TEST_F(TextBuffers, ReplacementThatExactlyFillsThePage) {
+TEST_F(TextBuffersTest, ReplacementThatExactlyFillsThePage) {
     // One character more than the free room: the page becomes full and the
     // overflow of no characters still gets its page when the page is last.
     int h = create();
@@ -431,7 +460,7 @@ TEST_F(TextBuffers, ReplacementThatExactlyFillsThePage) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, ReplaceOutOfMemoryKeepsWhatWasDone) {
+TEST_F(TextBuffersTest, ReplaceOutOfMemoryKeepsWhatWasDone) {
     int h = create();
     std::string text = pattern(4093);
     text[0] = '{';
@@ -445,7 +474,7 @@ TEST_F(TextBuffers, ReplaceOutOfMemoryKeepsWhatWasDone) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, ReplaceWithOutEndLeavesTheLastCharacter) {
+TEST_F(TextBuffersTest, ReplaceWithOutEndLeavesTheLastCharacter) {
     struct Case {
         std::string_view text;
         int result;
@@ -474,7 +503,7 @@ TEST_F(TextBuffers, ReplaceWithOutEndLeavesTheLastCharacter) {
     expectSound(h);
 }
 
-TEST_F(TextBuffers, CharClassesJoinTheClassesOfEveryPage) {
+TEST_F(TextBuffersTest, CharClassesJoinTheClassesOfEveryPage) {
     std::array<unsigned char, 256> classes{};
     classes['{'] = 1;
     classes['\n'] = 2;
@@ -505,7 +534,7 @@ TEST(TextInsert, PutsTheSourceInFront) {
 
 // Replacing on page chains of every shape gives what replacing in one
 // plain string gives.
-TEST_F(TextBuffers, ReplaceMatchesAPlainString) {
+TEST_F(TextBuffersTest, ReplaceMatchesAPlainString) {
     std::mt19937 rng(20240607);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const std::string alphabet = std::string("abxyz\\{}\n", 9) + std::string(1, '\0');

@@ -1,0 +1,38 @@
+// Converting one HTML document into an RTF topic file and listing it in a
+// help project file, for programs that convert documents themselves: each
+// call is one run of the command line, and calls leave nothing behind that
+// the next one would see.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/error.hpp"
+
+// The values of the command line's options. An empty rtf or project takes
+// the name the command line gives without the option.
+struct ConvertOptions {
+    std::string rtf;                        // -r: the RTF file
+    std::string project;                    // -p: the help project file
+    std::string definitions = "sizes.def";  // -d: the definition file
+    std::string title = "Manual";           // -t: the title of the help window
+    std::optional<std::string> path;        // -f: the path of the labels, for the document's directory
+    bool printSettings = false;             // -s: list the layout values
+    int columns = 100;                      // -a: the most cells of a table row
+};
+
+// Converts the HTML file as the command line does with these options: the
+// RTF file, the project file and every report and summary line into the
+// sink (the banner and the help text are the command line's own). Returns
+// the exit status.
+int convertFile(std::string_view htmlFile, const ConvertOptions& options = {}, ReportSink& sink = console());
+
+// Converts text held in memory as the content of the HTML file of that
+// name, which names the outputs and the labels as convertFile's does and is
+// not read. With sourceLines, line n of the text is reported as line
+// sourceLines[n - 1]: a front end that translated a document names the
+// lines of its source.
+int convertText(std::string_view documentName, std::string_view text, const ConvertOptions& options = {},
+                ReportSink& sink = console(), const std::vector<unsigned>* sourceLines = nullptr);
