@@ -131,7 +131,7 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
     if (normPATH(labelText) != 0) return 1;
     cut_long_ext(labelText);
     cut_long_name(labelText);
-    if (linkFileTest_(labelText) != 0) return 2;
+    if (testFile(labelText) != 0) return 2;
     // A link without a fragment, or with an empty one ("x.htm#", "#"), goes
     // to the file's first topic, as a browser goes to the top of the page.
     const std::size_t hash = labelText.view().find('#');
@@ -144,6 +144,18 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
     }
     path2rlf(labelText, out);
     return 0;
+}
+
+int Links::testFile(const LabelText& labelText) {
+    // Enough for the files of any help project; a document that names more
+    // keeps its memory bounded and tests the others each time.
+    constexpr std::size_t kFilesRemembered = 4096;
+    fileKey_.assign(labelText.view().substr(0, pathPartEnd(labelText)));
+    const auto known = fileAnswers_.find(fileKey_);
+    if (known != fileAnswers_.end()) return known->second;
+    const int answer = linkFileTest_(labelText);
+    if (fileAnswers_.size() < kFilesRemembered) fileAnswers_.emplace(fileKey_, answer);
+    return answer;
 }
 
 void path2rlf(std::string_view labelText, LabelText& out) {

@@ -3,7 +3,9 @@
 // also across documents converted in separate runs.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/text.hpp"
 #include "common/types.hpp"
@@ -12,8 +14,9 @@
 using LabelText = Text<256>;
 
 // The test whether the target file of a resolved link exists: 0 exists,
-// 1 missing. The run tests the host's files (exist); a test hands in one
-// that stands for the files of a DOS drive.
+// 1 missing. It is handed the label text, and answers for the file that its
+// part in front of the first "#" names. The run tests the host's files
+// (exist); a test hands in one that stands for the files of a DOS drive.
 using LinkFileTest = int (*)(const LabelText& labelText);
 
 int exist(const LabelText& labelText);  // 0 exists, 1 missing
@@ -32,9 +35,19 @@ public:
     int URL2relURL(LabelText& target) const;
 
 private:
+    // The file test of one target file, asked once per file. The run writes
+    // no file while it resolves links (the RTF file exists from before the
+    // first link on, and the project file is written after the last), so
+    // the answer stays what the file system gave at the first asking.
+    int testFile(const LabelText& labelText);
+
     const DocumentNames& names_;
     Diagnostics& diag_;
     LinkFileTest linkFileTest_;
+    // The answers by the file's part of the label text, for this document
+    // only; at most 4096 files, the others are tested each time.
+    std::unordered_map<std::string, int> fileAnswers_;
+    std::string fileKey_;  // the key being looked up, kept for its room
 };
 
 void path2rlf(std::string_view labelText, LabelText& out);

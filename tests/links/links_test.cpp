@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "../diagnostics/text_sink.hpp"
 
@@ -111,6 +112,42 @@ TEST(Links, LinkTargets) {
             EXPECT_EQ(lastTested, row.tested);
         }
     }
+}
+
+// One document asks the file test once per target file, whatever the
+// fragments and however often it links there, and every link gets the
+// answer its file got.
+std::vector<std::string> testedFiles;
+
+int countingFileTest(const LabelText& labelText) {
+    testedFiles.emplace_back(labelText.view().substr(0, labelText.view().find('#')));
+    return driveFileTest(labelText);
+}
+
+TEST(Links, EachTargetFileIsTestedOnce) {
+    testedFiles.clear();
+    CurrentDocument doc("c:\\help\\", "intro.htm", countingFileTest);
+    const struct {
+        const char* target;
+        int result;
+    } rows[] = {
+        {"other.htm#a", 0}, {"gone.htm", 2},   {"other.htm", 0}, {"#sec1", 0},      {"gone.htm#x", 2},
+        {"other.htm#b", 0}, {"./other.htm", 0}, {"#sec2", 0},    {"sub/page.htm", 0}, {"gone.htm", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        LabelText target(row.target);
+        LabelText out;
+        EXPECT_EQ(doc.links.url2rlf(target, out), row.result);
+    }
+    const std::vector<std::string> once = {"c:\\help\\other.htm", "c:\\help\\gone.htm", "c:\\help\\intro.htm",
+                                           "c:\\help\\sub\\page.htm"};
+    EXPECT_EQ(testedFiles, once);
+    // Another document (another run) asks afresh.
+    CurrentDocument next("c:\\help\\", "intro.htm", countingFileTest);
+    LabelText target("gone.htm"), out;
+    EXPECT_EQ(next.links.url2rlf(target, out), 2);
+    EXPECT_EQ(testedFiles.size(), once.size() + 1);
 }
 
 TEST(Links, AnchorLabelsMeetTheLinksToThem) {
