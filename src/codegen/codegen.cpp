@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 
+#include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 
 namespace {
@@ -77,6 +78,60 @@ void escapeText(TextBuffers& buffers, Diagnostics& diag, int h, const Escape (&e
     for (std::size_t i = 0; i < N; ++i) {
         if ((present & (1u << i)) == 0) continue;
         if (buffers.replace(h, escapes[i].c, escapes[i].rtf) < 0) diag.fatalError("out of memory");
+    }
+}
+
+// The row of each byte in an escape table, or kNoRow.
+constexpr unsigned char kNoRow = 0xff;
+template <std::size_t N>
+constexpr std::array<unsigned char, 256> rowIndex(const Escape (&escapes)[N]) {
+    std::array<unsigned char, 256> row{};
+    for (auto& r : row) r = kNoRow;
+    for (std::size_t i = 0; i < N; ++i) row[static_cast<unsigned char>(escapes[i].c)] = static_cast<unsigned char>(i);
+    return row;
+}
+constexpr std::array<unsigned char, 256> kRunningRowOf = rowIndex(kRunningEscapes);
+constexpr std::array<unsigned char, 256> kPreRowOf = rowIndex(kPreEscapes);
+
+// Where the writer of a text run stops: the characters of the table's rows,
+// and the carriage return, with which a line end of the input may begin.
+using RunningStops = StopBytes<'\\', '\n', '}', '{', '\r'>;
+using PreStops = StopBytes<'\\', '\n', '\t', '}', '{', '\r'>;
+template <typename Stops>
+constexpr bool stopsAreTheRows(const std::array<unsigned char, 256>& rowOf) {
+    for (int c = 0; c < 256; ++c) {
+        const bool row = rowOf[static_cast<std::size_t>(c)] != kNoRow;
+        if (Stops::contains(static_cast<unsigned char>(c)) != (row || c == '\r')) return false;
+    }
+    return true;
+}
+static_assert(stopsAreTheRows<RunningStops>(kRunningRowOf) && stopsAreTheRows<PreStops>(kPreRowOf),
+              "the writer stops at every character of its table and at CR, and nowhere else");
+
+// Writes a text run as the input holds it, escaped by the table, in one
+// pass into the RTF output. It gives the bytes that the replace passes in
+// table order and writeText give for the run's characters as lies delivers
+// them: every line end of the input (CR LF, a lone CR or LF) is the newline
+// that lies makes of it, and each character is replaced by its own row
+// alone, as no replacement brings in the character of a later row. The
+// pieces between stops hold no newline, so they go out as they stand; a
+// replacement goes through text mode, as writeText would write it.
+template <typename Stops, std::size_t N>
+void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
+              const std::array<unsigned char, 256>& rowOf) {
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    for (;;) {
+        const char* stop = Stops::find(p, end);
+        dosWriteBytes(f, p, static_cast<std::size_t>(stop - p));
+        if (stop == end) return;
+        unsigned char c = static_cast<unsigned char>(*stop++);
+        if (c == '\r') {
+            if (stop < end && *stop == '\n') ++stop;
+            c = '\n';
+        }
+        dosWrite(f, escapes[rowOf[c]].rtf);
+        p = stop;
     }
 }
 
@@ -444,6 +499,11 @@ void CodeGen::cgPcdata(int h) {
     writePcdata(h);
 }
 
+void CodeGen::cgPcdataRun(std::string_view run) {
+    writeRun<RunningStops>(FpO.get(), run, kRunningEscapes, kRunningRowOf);
+    spaceFlag = 0;
+}
+
 void CodeGen::cgEntity(std::string_view name) {
     printString(whichEntity(name, diag_));
     spaceFlag = 0;
@@ -452,6 +512,11 @@ void CodeGen::cgEntity(std::string_view name) {
 void CodeGen::cgPcdata_in_pre(int h) {
     escapeText(buffers_, diag_, h, kPreEscapes, kPreRows);
     writePcdata(h);
+}
+
+void CodeGen::cgPcdataRun_in_pre(std::string_view run) {
+    writeRun<PreStops>(FpO.get(), run, kPreEscapes, kPreRowOf);
+    spaceFlag = 0;
 }
 
 void CodeGen::cgEntity_in_pre(std::string_view name) { cgEntity(name); }

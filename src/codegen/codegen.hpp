@@ -49,6 +49,10 @@ public:
     void cgEntity(std::string_view name);
     void cgPcdata_in_pre(int h);
     void cgEntity_in_pre(std::string_view name);
+    // As cgPcdata and cgPcdata_in_pre, for character data that the scanner
+    // lent from the input (Scanner::takeTextRun) instead of a text buffer.
+    void cgPcdataRun(std::string_view run);
+    void cgPcdataRun_in_pre(std::string_view run);
 
     // Lists and nested blocks.
     void cgBeginUl(ElementEntry* list);

@@ -336,11 +336,30 @@ Parser::~Parser() {
 // ---------------------------------------------------------------------------
 // The character routines
 
-void Parser::pcdata() { cg_.cgPcdata(ftext); }
+// Character data that the scanner lent goes out straight from the input;
+// any other is in ftext.
+void Parser::pcdata() {
+    std::string_view run;
+    if (scanner_.takeTextRun(&run)) {
+        cg_.cgPcdataRun(run);
+    } else {
+        cg_.cgPcdata(ftext);
+    }
+}
 void Parser::entity() { cg_.cgEntity(fentity); }
-void Parser::pcdata_in_pre() { cg_.cgPcdata_in_pre(ftext); }
+void Parser::pcdata_in_pre() {
+    std::string_view run;
+    if (scanner_.takeTextRun(&run)) {
+        cg_.cgPcdataRun_in_pre(run);
+    } else {
+        cg_.cgPcdata_in_pre(ftext);
+    }
+}
 void Parser::entity_in_pre() { cg_.cgEntity_in_pre(fentity); }
-void Parser::pcdata_in_title() { cg_.cgPcdata_in_title(ftext); }
+void Parser::pcdata_in_title() {
+    scanner_.keepText();
+    cg_.cgPcdata_in_title(ftext);
+}
 void Parser::entity_in_title() { cg_.cgEntity_in_title(fentity); }
 
 // ---------------------------------------------------------------------------
@@ -662,6 +681,9 @@ void Parser::beginParser() {
     ftext = buffers_.create();
     if (ftext == -2) diag_.fatalError("out of memory");
     if (ftext == -1) diag_.fatalError("no free handler");
+    // Every rule hands character data on through the character routines,
+    // which take a lent run; the table measurement keeps it first.
+    scanner_.lendTextRuns(true);
     symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
     label = RecoveryPoint::AfterFirstSymbol;
     for (;;) {

@@ -387,9 +387,9 @@ int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
     return f->failed ? 1 : 0;
 }
 
-int dosWriteBytes(DosFile* f, std::string_view bytes) {
+int dosWriteBytesSlow(DosFile* f, const char* data, std::size_t n) {
     if (!f->writing) return 1;
-    putBytes(f, bytes.data(), bytes.size());
+    putBytes(f, data, n);
     return f->failed ? 1 : 0;
 }
 

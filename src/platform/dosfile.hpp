@@ -115,6 +115,16 @@ constexpr DosStops dosStops(unsigned char stopA, unsigned char stopB) {
 // count below room does not mean a stop byte is next. Returns the count.
 std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& stops, DosRunLines* lines);
 
+// The bytes buffered behind the read position of a reading stream, as the
+// file holds them (line ends not folded); empty for a writing stream. They
+// stay in place until the next read, which may refill the buffer.
+inline std::string_view dosAhead(const DosFile* f) {
+    if (f->writing) return {};
+    return std::string_view(reinterpret_cast<const char*>(f->buf) + f->pos, f->end - f->pos);
+}
+// Moves the read position over the first n bytes of dosAhead.
+inline void dosSkip(DosFile* f, std::size_t n) { f->pos += n; }
+
 // The current position as a byte offset; -1 when it cannot be taken.
 inline long dosTell(const DosFile* f) { return f->start + static_cast<long>(f->pos); }
 // Sets a reading stream back to a position taken by dosTell; 0 on success.
@@ -138,8 +148,19 @@ inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
     return dosWriteSlow(f, data, n);
 }
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
-// Writes bytes as they stand, without the newline conversion of text mode.
-int dosWriteBytes(DosFile* f, std::string_view bytes);
+int dosWriteBytesSlow(DosFile* f, const char* data, std::size_t n);
+
+// Writes bytes as they stand, without the newline conversion of text mode;
+// 0 on success, 1 when the host refused. What fits the buffer is one copy.
+inline int dosWriteBytes(DosFile* f, const char* data, std::size_t n) {
+    if (f->writing && n <= f->cap - f->pos) {
+        if (n > 0) std::memcpy(f->buf + f->pos, data, n);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteBytesSlow(f, data, n);
+}
+inline int dosWriteBytes(DosFile* f, std::string_view bytes) { return dosWriteBytes(f, bytes.data(), bytes.size()); }
 
 // The host name of a DOS name: "\" becomes "/", a leading "x:" is dropped.
 std::string dosHostName(std::string_view dosName);

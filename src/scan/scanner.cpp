@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kEndOfInput = -1;  // what lies gives at the end of the input
 constexpr int kNextChar = -1;    // a handler's result: read on, nothing delivered yet
+constexpr int kNotLent = -2;     // lendRun's result: no run lent, nothing read
 
 // The scanner states, numbered as the status values.
 enum State {
@@ -353,10 +354,68 @@ inline int Scanner::collectText(Call& k, int c) {
     return c;
 }
 
+// A text run lent from the reader's buffer, at the text state with `ftext`
+// empty: the run and the '<' or '&' behind it are passed over in the buffer,
+// which holds them, so no read can move the run before the next call. The
+// run is at most the room of the empty text's page, so that keeping it can
+// never need a page that adding it in the plain way would not have needed.
+// Gives the '<' or '&' behind the run (the run may be empty), for the text
+// state as lies would have delivered it, or kNotLent when nothing is read.
+int Scanner::lendRun(Call& k) {
+    const TextPage* page = buffers_.firstPage(k.ftext);
+    if (page->len != 0 || page->next != nullptr) return kNotLent;
+    std::string_view run;
+    if (!in_.liesRun(&run, page->size)) return kNotLent;
+    const int behind = static_cast<unsigned char>(in_.ahead()[0]);
+    in_.passPlain(1);
+    if (!run.empty()) {
+        lent_ = true;
+        run_ = run;
+        runText_ = k.ftext;
+        k.textCollected = true;
+    }
+    return behind;
+}
+
+bool Scanner::takeTextRun(std::string_view* run) {
+    if (!lent_) return false;
+    *run = run_;
+    lent_ = false;
+    return true;
+}
+
+// The characters of the run as lies delivers them: CR LF and a lone CR
+// each become one newline. The run fits the empty page it goes to.
+void Scanner::keepText() {
+    if (!lent_) return;
+    lent_ = false;
+    unsigned room = 0;
+    char* to = buffers_.appendSpace(runText_, &room);
+    unsigned n = 0;
+    for (std::size_t i = 0; i < run_.size(); ++i) {
+        char c = run_[i];
+        if (c == '\r') {
+            if (i + 1 < run_.size() && run_[i + 1] == '\n') ++i;
+            c = '\n';
+        }
+        to[n++] = c;
+    }
+    buffers_.commitAppend(runText_, n);
+}
+
 int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
+    keepText();
     fentity.clear();
     Call k(ftext, fentity, elementDaten);
     for (;;) {
+        if (status == kText && lending_) {
+            const int behind = lendRun(k);
+            if (behind != kNotLent) {
+                const int result = textState(k, behind);
+                if (result != kNextChar) return result;
+                continue;
+            }
+        }
         int c = in_.lies();
         if (status == kText) c = collectText(k, c);
         int result = dispatch(k, c);
@@ -395,11 +454,13 @@ bool Scanner::killSpace() {
 }
 
 void Scanner::mark() {
+    keepText();
     in_.filePos2Mem();
     marked_ = scannerState();
 }
 
 void Scanner::reset() {
+    lent_ = false;  // the text of the marked place is the parser's to restore
     in_.rclMem();
     status = marked_.status;
     preFlag = marked_.preFlag;

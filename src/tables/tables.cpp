@@ -123,6 +123,7 @@ int Parser::measureColumns(Columns& c) {
             if (!c.openCell()) diag_.fatalError("table too big");
             break;
         case SYM_PCDATA:
+            scanner_.keepText();
             // Line ends are no printed characters, but would be measured as some.
             if (buffers_.replace(ftext, '\n', "") < 0) diag_.fatalError("corrupted text");
             c.sum += buffers_.ftextlen(ftext);

@@ -1,0 +1,44 @@
+// The search for the first byte of a small set in a text: the loops that
+// read and write character data stop only at the bytes they have work to
+// do at, and pass the others in bulk. Sixteen bytes are looked at in one
+// step where the machine has SSE2 vectors (every x86-64 has); elsewhere,
+// and for the last bytes of a text, one at a time through a table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+template <unsigned char... Stops>
+struct StopBytes {
+    static_assert(sizeof...(Stops) >= 1, "at least one stop byte");
+
+    // One entry per byte value: true for the stop bytes.
+    static constexpr std::array<bool, 256> table() {
+        std::array<bool, 256> t{};
+        ((t[Stops] = true), ...);
+        return t;
+    }
+    static constexpr std::array<bool, 256> member = table();
+
+    static constexpr bool contains(unsigned char c) { return member[c]; }
+
+    // The first stop byte in [p, end), or end when there is none.
+    static const char* find(const char* p, const char* end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i hits = _mm_setzero_si128();
+            ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (mask != 0) return p + __builtin_ctz(mask);
+            p += 16;
+        }
+#endif
+        while (p < end && !member[static_cast<unsigned char>(*p)]) ++p;
+        return p;
+    }
+};
