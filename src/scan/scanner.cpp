@@ -1,7 +1,9 @@
 #include "scan/scanner.hpp"
 
+#include <cstring>
 #include <iterator>
 
+#include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 
 namespace {
@@ -403,18 +405,167 @@ void Scanner::keepText() {
     buffers_.commitAppend(runText_, n);
 }
 
+// ---------------------------------------------------------------------------
+// Tags and entities read straight from the reader's buffer. Where the whole
+// construct stands there, holds no line end (whose counting and folding are
+// the reader's) and no "--" (a comment inside a tag), and would meet none of
+// the fatal reports, it is taken apart in the buffer with the rules of the
+// states above, and the handler of the state that its last character meets
+// finishes it, as it finishes a tag read one character at a time. Otherwise
+// nothing is read and the characters go through the states one by one.
+
+namespace {
+
+constexpr std::size_t kMostFastAttributes = 8;  // more go the plain way
+constexpr std::size_t kNameMost = 79;           // what a Text<80> name or value holds
+
+// The parts of a start tag, as views into the buffer.
+struct TagParts {
+    std::string_view name;
+    std::string_view attrNames[kMostFastAttributes];
+    std::string_view attrValues[kMostFastAttributes];
+    std::size_t attributes = 0;  // complete ones, appended in order
+    int last = kTagName;         // the state that meets the ">"
+    std::string_view attrName;   // in that state, the attribute not yet complete
+    std::string_view attrValue;
+    bool equals = false;
+};
+
+bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
+
+// The start tag behind "<", t its characters up to the ">" (a name first,
+// spaces between the parts): the states from the tag name on, in one pass.
+// False where the plain way would report a fault or the parts do not fit.
+bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
+    const std::size_t n = t.size();
+    std::size_t at = nameFrom;
+    while (at < n && t[at] != ' ') ++at;
+    parts.name = t.substr(nameFrom, at - nameFrom);
+    if (!fits(parts.name)) return false;
+    int state = kTagName;
+    std::size_t from = 0;  // where the name or value being read began
+    for (; at < n; ++at) {
+        const char c = t[at];
+        switch (state) {
+        case kTagName:  // the space behind the name
+            state = kBetweenAttrs;
+            break;
+        case kBetweenAttrs:
+            if (c != ' ') {  // the first character of a name, whatever it is
+                from = at;
+                state = kAttrName;
+            }
+            break;
+        case kAttrName:
+            if (c == '=' || c == ' ') {
+                parts.attrName = t.substr(from, at - from);
+                parts.equals = c == '=';
+                state = kAfterAttrName;
+            }
+            break;
+        case kAfterAttrName:
+            if (c == ' ') break;
+            if (c == '=') {
+                if (parts.equals) return false;  // "two '=' in assignment"
+                parts.equals = true;
+                break;
+            }
+            if (!parts.equals) return false;  // "unterminated element attribut"
+            from = at;
+            state = kValue;
+            break;
+        case kValue:
+            if (c == ' ') {
+                if (parts.attributes == kMostFastAttributes) return false;
+                const std::string_view value = t.substr(from, at - from);
+                if (!fits(parts.attrName) || !fits(value)) return false;
+                parts.attrNames[parts.attributes] = parts.attrName;
+                parts.attrValues[parts.attributes++] = value;
+                parts.equals = false;
+                state = kBetweenAttrs;
+            }
+            break;
+        }
+    }
+    if (state == kAttrName) parts.attrName = t.substr(from);
+    if (state == kValue) parts.attrValue = t.substr(from);
+    parts.last = state;
+    return fits(parts.attrName) && fits(parts.attrValue);
+}
+
+}  // namespace
+
+int Scanner::bufferedTag(Call& k) {
+    using Unusual = StopBytes<'\r', '\n', '-'>;
+    const std::string_view ahead = in_.ahead();
+    const void* gt = std::memchr(ahead.data(), '>', ahead.size());
+    if (gt == nullptr) return kNotLent;
+    const std::string_view t = ahead.substr(0, static_cast<std::size_t>(static_cast<const char*>(gt) - ahead.data()));
+    // A single "-" is an ordinary character in every tag state.
+    for (const char* p = Unusual::find(t.data(), t.data() + t.size()); p != t.data() + t.size();
+         p = Unusual::find(p + 1, t.data() + t.size())) {
+        if (*p != '-' || (p + 1 < t.data() + t.size() && p[1] == '-')) return kNotLent;
+    }
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i == t.size() || t[i] == '!') return kNotLent;  // "<>" names a tag ">"; a declaration
+    if (t[i] == '/') {
+        const std::string_view name = t.substr(i + 1);
+        if (name.empty() || !fits(name)) return kNotLent;  // "</>" reads on
+        in_.passPlain(t.size() + 1);
+        k.tagName.assign(name);
+        k.nameCollected = true;
+        status = kEndTagName;
+        return endTagNameState(k, '>');
+    }
+    TagParts parts;
+    if (!splitStartTag(t, i, parts)) return kNotLent;
+    in_.passPlain(t.size() + 1);
+    k.tagName.assign(parts.name);
+    k.nameCollected = true;
+    for (std::size_t a = 0; a < parts.attributes; ++a) {
+        attribut2element(k.record, parts.attrNames[a], parts.attrValues[a], diag_);
+    }
+    k.attrName.assign(parts.attrName);
+    k.attrValue.assign(parts.attrValue);
+    k.equals = parts.equals;
+    status = parts.last;
+    return dispatch(k, '>');
+}
+
+// entity -> "&" { character } ";" read in the buffer: the name may hold any
+// character but a line end, and "&;" is dropped.
+int Scanner::bufferedEntity(Call& k) {
+    using EntityEnds = StopBytes<';', '\r', '\n'>;
+    const std::string_view ahead = in_.ahead();
+    const std::string_view window = ahead.substr(0, kNameMost + 1);
+    const char* end = EntityEnds::find(window.data(), window.data() + window.size());
+    if (end == window.data() + window.size() || *end != ';') return kNotLent;
+    const std::string_view name = window.substr(0, static_cast<std::size_t>(end - window.data()));
+    in_.passPlain(name.size() + 1);
+    status = kText;
+    if (name.empty()) return kNextChar;
+    k.fentity.assign(name);
+    return SYM_ENTITY;
+}
+
 int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     keepText();
     fentity.clear();
     Call k(ftext, fentity, elementDaten);
     for (;;) {
+        int fast = kNotLent;
         if (status == kText && lending_) {
             const int behind = lendRun(k);
-            if (behind != kNotLent) {
-                const int result = textState(k, behind);
-                if (result != kNextChar) return result;
-                continue;
-            }
+            if (behind != kNotLent) fast = textState(k, behind);
+        } else if (status == kTagStart) {
+            fast = bufferedTag(k);
+        } else if (status == kEntity && !k.entityCollected) {  // only from its first character on
+            fast = bufferedEntity(k);
+        }
+        if (fast != kNotLent) {
+            if (fast != kNextChar) return fast;
+            continue;
         }
         int c = in_.lies();
         if (status == kText) c = collectText(k, c);
@@ -441,6 +592,15 @@ void Scanner::killDefinition() {
 }
 
 bool Scanner::killSpace() {
+    // The white space in the buffer, up to a character behind it that the
+    // buffer holds too: passed over as lies reads it, that character left.
+    const std::string_view ahead = in_.ahead();
+    std::size_t n = 0;
+    while (n < ahead.size() && isSpaceBehindTag(static_cast<unsigned char>(ahead[n]))) ++n;
+    if (n < ahead.size()) {
+        in_.pass(n);
+        return n > 0;
+    }
     bool skipped = false;
     for (;;) {
         long position = in_.notePos();

@@ -61,6 +61,8 @@ private:
 
     int dispatch(Call& k, int c);
     int lendRun(Call& k);
+    int bufferedTag(Call& k);
+    int bufferedEntity(Call& k);
     int finishStartTag(Call& k);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);

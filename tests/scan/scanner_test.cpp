@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "../diagnostics/text_sink.hpp"
@@ -54,17 +55,28 @@ struct NoPages : PageBudget {
     bool allowPage() override { return !out; }
 };
 
+// How a test reads: whether the scanner lends text runs (kept in ftext by
+// the tests), and whether the input is a file, whose first read fills the
+// reader's buffer, or text held in memory, all of which the buffer holds
+// from the start, so that every construct can be read in the buffer.
+struct Reading {
+    bool lending;
+    bool inMemory;
+};
+void PrintTo(const Reading& r, std::ostream* os) {
+    *os << (r.lending ? "lending" : "copying") << (r.inMemory ? ", from memory" : ", from a file");
+}
+
 // A fresh scanner over a fresh input in every test; the text buffer is the
-// parser's ftext. Every test runs twice: with the scanner copying all text
-// into ftext, and lending it where it can, its lent text then kept in ftext.
-class ScannerTest : public testing::TestWithParam<bool> {
+// parser's ftext. Every test runs in each way of reading.
+class ScannerTest : public testing::TestWithParam<Reading> {
 protected:
     ScannerTest() : diag(sink), in(diag), buffers(&pages), scanner(in, buffers, diag) {}
 
     void SetUp() override {
         ftext = buffers.create();
         ASSERT_GE(ftext, 0);
-        scanner.lendTextRuns(GetParam());
+        scanner.lendTextRuns(GetParam().lending);
     }
     void TearDown() override {
         freeElementList(record.list);
@@ -72,6 +84,10 @@ protected:
     }
 
     void open(std::string_view input) {
+        if (GetParam().inMemory) {
+            in.openText(input);
+            return;
+        }
         writeInput(input);
         in.openInput(inputPath());
     }
@@ -391,7 +407,7 @@ TEST_P(ScannerTest, LentRunsAreTheInputAsItStands) {
         ASSERT_EQ(scanner.nextSym(ftext, fentity, &record), SYM_PCDATA);
         std::string_view run;
         const bool lent = scanner.takeTextRun(&run);
-        EXPECT_EQ(lent, GetParam() && c.lends);
+        EXPECT_EQ(lent, GetParam().lending && c.lends);
         if (lent) {
             EXPECT_EQ(run, c.input.substr(0, run.size()));
             EXPECT_NE(run.find_first_of("<&"), 0u);
@@ -463,7 +479,7 @@ TEST_P(ScannerTest, MalformedInputIsFatal) {
         char line[8];
         std::snprintf(line, sizeof line, "%3u", c.line);
         Scanner fresh(in, buffers, diag);  // a run that has ended leaves its scanner behind
-        fresh.lendTextRuns(GetParam());
+        fresh.lendTextRuns(GetParam().lending);
         EXPECT_THROW(scanToEnd(fresh, buffers, ftext), FatalStop);
         EXPECT_EQ(sink.take(), "\nFatal Error line " + std::string(line) + ": " + std::string(c.message) + "\n");
         close();
@@ -477,7 +493,12 @@ TEST_P(ScannerTest, TextBufferWithoutMemoryIsFatal) {
     EXPECT_EQ(sink.out, "\nFatal Error line   1: out of memory\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(CopiedAndLent, ScannerTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Lent" : "Copied"; });
+INSTANTIATE_TEST_SUITE_P(Readings, ScannerTest,
+                         testing::Values(Reading{false, false}, Reading{true, false}, Reading{false, true},
+                                         Reading{true, true}),
+                         [](const testing::TestParamInfo<Reading>& info) {
+                             return std::string(info.param.lending ? "Lent" : "Copied") +
+                                    (info.param.inMemory ? "FromMemory" : "FromFile");
+                         });
 
 }  // namespace
