@@ -295,13 +295,16 @@ inline void CodeGen::putSpacing(std::string_view breakText) {
 // no backslash (the label mapping turns it into "_"), so for them only the
 // braces change.
 void CodeGen::putValue(std::string_view value) {
-    for (char c : value) {
-        if (c == '{' || c == '}' || c == '\\') {
-            const char escaped[2] = {'\\', c};
-            put(std::string_view(escaped, 2));
-        } else {
-            put(std::string_view(&c, 1));
-        }
+    using GroupBytes = StopBytes<'{', '}', '\\'>;
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    for (;;) {
+        const char* stop = GroupBytes::find(p, end);
+        if (stop > p) put(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        if (stop == end) return;
+        const char escaped[2] = {'\\', *stop};
+        put(std::string_view(escaped, 2));
+        p = stop + 1;
     }
 }
 

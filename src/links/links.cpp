@@ -1,5 +1,6 @@
 #include "links/links.hpp"
 
+#include <array>
 #include <string>
 
 #include "platform/dosdir.hpp"
@@ -14,12 +15,14 @@ static_assert(sizeof(kLabelSeparators) == 5, "five characters are mapped to \"_\
 constexpr std::size_t kNameMax = 8;       // characters of a DOS file name
 constexpr std::size_t kExtensionMax = 3;  // characters of its extension, behind the dot
 
-bool isLabelSeparator(char c) {
-    for (char s : kLabelSeparators) {
-        if (c == s) return true;
-    }
-    return false;
+// Every byte as a topic label carries it: a separator as "_", any other as it is.
+constexpr std::array<char, 256> labelChars() {
+    std::array<char, 256> map{};
+    for (int c = 0; c < 256; ++c) map[static_cast<std::size_t>(c)] = static_cast<char>(c);
+    for (char s : kLabelSeparators) map[static_cast<unsigned char>(s)] = '_';
+    return map;
 }
+constexpr std::array<char, 256> kLabelChar = labelChars();
 
 // A relative target must begin like a file or directory name, or with "/".
 bool isTargetStart(char c) {
@@ -159,11 +162,11 @@ int Links::testFile(const LabelText& labelText) {
 }
 
 void path2rlf(std::string_view labelText, LabelText& out) {
-    LabelText label;
-    for (char c : labelText) {
-        if (!label.push(isLabelSeparator(c) ? '_' : c)) break;
-    }
-    out = label;
+    // Made in a buffer of its own: labelText may be a view into out.
+    char label[LabelText::capacity];
+    const std::size_t n = labelText.size() < sizeof label ? labelText.size() : sizeof label;
+    for (std::size_t i = 0; i < n; ++i) label[i] = kLabelChar[static_cast<unsigned char>(labelText[i])];
+    out.assign(std::string_view(label, n));
 }
 
 // target -> scheme ":" "//" host "/" path | ["/"] path | "#" fragment, with no "?"
@@ -187,11 +190,11 @@ int Links::URL2relURL(LabelText& target) const {
 }
 
 void url2path(std::string_view target, LabelText& out) {
-    LabelText dosPath;
-    for (char c : target) {
-        if (!dosPath.push(c == '/' ? '\\' : c)) break;
-    }
-    out = dosPath;
+    // Made in a buffer of its own: target may be a view into out.
+    char dosPath[LabelText::capacity];
+    const std::size_t n = target.size() < sizeof dosPath ? target.size() : sizeof dosPath;
+    for (std::size_t i = 0; i < n; ++i) dosPath[i] = target[i] == '/' ? '\\' : target[i];
+    out.assign(std::string_view(dosPath, n));
 }
 
 int normPATH(LabelText& dosPath) {

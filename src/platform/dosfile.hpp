@@ -136,14 +136,26 @@ int dosReadAll(DosFile* f, std::string& out);
 int dosWriteSlow(DosFile* f, const char* data, std::size_t n);
 
 // Writes n characters in text mode; 0 on success, 1 when the host refused.
-// Most pieces have no newline and fit the buffer: one search and one copy
-// here, the rest in dosWriteSlow.
+// Most pieces fit the buffer and have no newline, or one at their end (an
+// RTF fragment that ends its line): one search and one copy here, with the
+// CR in front of that newline; the rest in dosWriteSlow, which writes the
+// same bytes.
 inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
     if (n == 0) return f->writing && !f->failed ? 0 : 1;
-    if (f->writing && n <= f->cap - f->pos && std::memchr(data, '\n', n) == nullptr) {
-        std::memcpy(f->buf + f->pos, data, n);
-        f->pos += n;
-        return f->failed ? 1 : 0;
+    if (f->writing && n <= f->cap - f->pos) {
+        const void* newline = std::memchr(data, '\n', n);
+        if (newline == nullptr) {
+            std::memcpy(f->buf + f->pos, data, n);
+            f->pos += n;
+            return f->failed ? 1 : 0;
+        }
+        if (newline == data + n - 1 && n < f->cap - f->pos) {
+            std::memcpy(f->buf + f->pos, data, n - 1);
+            f->buf[f->pos + n - 1] = '\r';
+            f->buf[f->pos + n] = '\n';
+            f->pos += n + 1;
+            return f->failed ? 1 : 0;
+        }
     }
     return dosWriteSlow(f, data, n);
 }
