@@ -97,7 +97,51 @@ bool shortEntry(std::string_view entry, int form, std::string& out) {
 Links::Links(const DocumentNames& names, Diagnostics& diag, LinkFileTest linkFileTest)
     : names_(names), diag_(diag), linkFileTest_(linkFileTest) {}
 
+namespace {
+
+// Appends the text as a topic label carries it.
+void appendMapped(LabelText& label, std::string_view text) {
+    const std::size_t from = label.size();
+    label.append(text);
+    char* d = label.data();
+    for (std::size_t i = from; i < label.size(); ++i) d[i] = kLabelChar[static_cast<unsigned char>(d[i])];
+}
+
+// "#" and a name in which neither the path rules nor the URL rules find
+// anything: no "/" or "\" (the path rules), no "?" or ":" (the URL rules).
+bool plainFragment(std::string_view target) {
+    return target.size() >= 2 && target[0] == '#' && target.find_first_of("/\\?:") == std::string_view::npos;
+}
+
+}  // namespace
+
+void Links::followDocument() {
+    if (names_.path.view() == learntPath_.view() && names_.name.view() == learntName_.view()) return;
+    learntPath_.assign(names_.path.view());
+    learntName_.assign(names_.name.view());
+    anchorLabel_.known = false;
+    linkLabel_.known = false;
+}
+
+// The label was made the plain way and ends in the mapped "#" and name of
+// mappedTail characters; a document name with a "#" of its own learns nothing.
+void Links::learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail) {
+    if (names_.path.view().find('#') != std::string_view::npos || names_.name.view().find('#') != std::string_view::npos)
+        return;
+    own.prefix.assign(label.view().substr(0, label.size() - mappedTail));
+    own.known = true;
+}
+
 void Links::label2rlf(std::string_view anchor, LabelText& out) {
+    const std::size_t uncut = names_.path.size() + names_.name.size() + 1 + anchor.size();
+    followDocument();
+    if (anchorLabel_.known && uncut <= 2 * LabelText::capacity &&
+        anchorLabel_.prefix.size() + 1 + anchor.size() <= LabelText::capacity) {
+        out.assign(anchorLabel_.prefix.view());
+        appendMapped(out, "#");
+        appendMapped(out, anchor);
+        return;
+    }
     // Its file names get the shortening that link targets get, so that the
     // long names of host files give the labels that links to them give; 8.3
     // names stay as they are. The text is shortened in full and then cut at
@@ -110,6 +154,9 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
     cutExtensions(labelText);
     cutNames(labelText);
     path2rlf(labelText.view().substr(0, LabelText::capacity), out);
+    if (!anchorLabel_.known && uncut <= 2 * LabelText::capacity && labelText.size() <= LabelText::capacity) {
+        learn(anchorLabel_, out, 1 + anchor.size());
+    }
     if (labelText.size() > LabelText::capacity) {
         static_assert(LabelText::capacity == 255, "the warning names the capacity");
         constexpr std::string_view kCut = "topic label cut to 255 characters: ";
@@ -120,6 +167,19 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 }
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
+    // A fragment of this document, once one has shown the label: the name
+    // goes in front of the target as URL2relURL puts it there.
+    const bool fragment = plainFragment(target);
+    const std::size_t fragmentSize = target.size();
+    if (fragment) {
+        followDocument();
+        if (linkLabel_.known && names_.path.size() + names_.name.size() + fragmentSize <= LabelText::capacity) {
+            out.assign(linkLabel_.prefix.view());
+            appendMapped(out, target);
+            target.insert(0, names_.name.view());
+            return 0;
+        }
+    }
     if (URL2relURL(target) != 0) return 1;
     LabelText dosTarget;
     url2path(target, dosTarget);
@@ -146,6 +206,7 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
         labelText.append(headLabel);
     }
     path2rlf(labelText, out);
+    if (fragment && !linkLabel_.known) learn(linkLabel_, out, fragmentSize);
     return 0;
 }
 

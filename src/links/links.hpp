@@ -35,6 +35,19 @@ public:
     int URL2relURL(LabelText& target) const;
 
 private:
+    // The label of the document's own file, up to the "#" of an anchor or of
+    // a fragment link. An anchor's label, and a link to a fragment of this
+    // document, are that label and the mapped "#" and name, wherever the
+    // label takes no cut: the shortening and the path rules act only on
+    // the file's part in front of the first "#", so the first of them made
+    // the plain way shows the label, and the others only map their names.
+    struct OwnLabel {
+        bool known = false;
+        LabelText prefix;
+    };
+    void followDocument();  // the names of the document changed: what was learnt goes
+    void learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail);
+
     // The file test of one target file, asked once per file. The run writes
     // no file while it resolves links (the RTF file exists from before the
     // first link on, and the project file is written after the last), so
@@ -48,6 +61,10 @@ private:
     // only; at most 4096 files, the others are tested each time.
     std::unordered_map<std::string, int> fileAnswers_;
     std::string fileKey_;  // the key being looked up, kept for its room
+    OwnLabel anchorLabel_;  // label2rlf: path, name, the shortening
+    OwnLabel linkLabel_;    // url2rlf: path, name, the path rules, the shortening
+    Text<256> learntPath_;  // the names those labels were learnt for
+    FileNameText learntName_;
 };
 
 void path2rlf(std::string_view labelText, LabelText& out);

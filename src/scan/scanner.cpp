@@ -1,5 +1,6 @@
 #include "scan/scanner.hpp"
 
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -40,12 +41,14 @@ constexpr int kSpaceKeepingEnds[] = {
     SYM_END_B, SYM_END_I, SYM_END_TT, SYM_END_EM, SYM_END_STRONG, SYM_END_CITE, SYM_END_CODE, SYM_END_VAR,
 };
 
-bool keepsSpaceBehind(int endSymbol) {
-    for (int s : kSpaceKeepingEnds) {
-        if (s == endSymbol) return true;
-    }
-    return false;
+constexpr std::array<bool, SYM_COUNT> spaceKeepers() {
+    std::array<bool, SYM_COUNT> keeps{};
+    for (int s : kSpaceKeepingEnds) keeps[static_cast<std::size_t>(s)] = true;
+    return keeps;
 }
+constexpr std::array<bool, SYM_COUNT> kKeepsSpaceBehind = spaceKeepers();
+
+bool keepsSpaceBehind(int endSymbol) { return kKeepsSpaceBehind[static_cast<std::size_t>(endSymbol)]; }
 
 }  // namespace
 
@@ -419,11 +422,20 @@ namespace {
 constexpr std::size_t kMostFastAttributes = 8;  // more go the plain way
 constexpr std::size_t kNameMost = 79;           // what a Text<80> name or value holds
 
+// A complete attribute of a start tag, as places in the buffer. Plain
+// data, so that the array of them is not cleared for every tag: only the
+// attributes counted are set.
+struct AttributeParts {
+    const char* name;
+    std::size_t nameSize;
+    const char* value;
+    std::size_t valueSize;
+};
+
 // The parts of a start tag, as views into the buffer.
 struct TagParts {
     std::string_view name;
-    std::string_view attrNames[kMostFastAttributes];
-    std::string_view attrValues[kMostFastAttributes];
+    AttributeParts attributeAt[kMostFastAttributes];
     std::size_t attributes = 0;  // complete ones, appended in order
     int last = kTagName;         // the state that meets the ">"
     std::string_view attrName;   // in that state, the attribute not yet complete
@@ -479,8 +491,8 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
                 if (parts.attributes == kMostFastAttributes) return false;
                 const std::string_view value = t.substr(from, at - from);
                 if (!fits(parts.attrName) || !fits(value)) return false;
-                parts.attrNames[parts.attributes] = parts.attrName;
-                parts.attrValues[parts.attributes++] = value;
+                parts.attributeAt[parts.attributes++] =
+                    AttributeParts{parts.attrName.data(), parts.attrName.size(), value.data(), value.size()};
                 parts.equals = false;
                 state = kBetweenAttrs;
             }
@@ -524,7 +536,9 @@ int Scanner::bufferedTag(Call& k) {
     k.tagName.assign(parts.name);
     k.nameCollected = true;
     for (std::size_t a = 0; a < parts.attributes; ++a) {
-        attribut2element(k.record, parts.attrNames[a], parts.attrValues[a], diag_);
+        const AttributeParts& at = parts.attributeAt[a];
+        attribut2element(k.record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
+                         diag_);
     }
     k.attrName.assign(parts.attrName);
     k.attrValue.assign(parts.attrValue);
@@ -598,8 +612,9 @@ bool Scanner::killSpace() {
     std::size_t n = 0;
     while (n < ahead.size() && isSpaceBehindTag(static_cast<unsigned char>(ahead[n]))) ++n;
     if (n < ahead.size()) {
+        if (n == 0) return false;
         in_.pass(n);
-        return n > 0;
+        return true;
     }
     bool skipped = false;
     for (;;) {

@@ -150,6 +150,53 @@ TEST(Links, EachTargetFileIsTestedOnce) {
     EXPECT_EQ(testedFiles.size(), once.size() + 1);
 }
 
+// One document makes the labels of all its anchors and fragment links:
+// each is the label that a document making only that one gives, warnings
+// included, however many came before it and whatever their lengths.
+TEST(Links, EveryLabelOfADocumentIsTheOneItGivesAlone) {
+    const std::string near(240, 'n');
+    const struct {
+        const char* path;
+        const char* name;
+    } documents[] = {
+        {"c:\\help\\", "intro.htm"},        {"", "a-long-name.html"},    {"c:\\help\\.\\sub\\", "x.htm"},
+        {"c:\\help\\", "a#b.htm"},          {"c:\\a\\..\\", "x.htm"},  {"", "~x.htm"},
+    };
+    const std::string names[] = {"sec1", "s2",  "",    "x-y", "a/b", "x/../y", "a//b", "c\\.\\d", "e?f", "g:h", "#i",
+                                 near,   near + "abcdefghijklmnop", "sec1", std::string(60, 'z')};
+    for (const auto& d : documents) {
+        SCOPED_TRACE(std::string(d.path) + d.name);
+        const LinkFileTest allExist = [](const LabelText&) { return 0; };
+        CurrentDocument together(d.path, d.name, allExist);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            CurrentDocument alone(d.path, d.name, allExist);
+            LabelText anchorTogether, anchorAlone;
+            together.links.label2rlf(name, anchorTogether);
+            alone.links.label2rlf(name, anchorAlone);
+            EXPECT_EQ(anchorTogether.view(), anchorAlone.view());
+            EXPECT_EQ(together.sink.take(), alone.sink.take());
+            LabelText targetTogether("#" + name), targetAlone("#" + name);
+            LabelText linkTogether("untouched"), linkAlone("untouched");
+            EXPECT_EQ(together.links.url2rlf(targetTogether, linkTogether), alone.links.url2rlf(targetAlone, linkAlone));
+            EXPECT_EQ(linkTogether.view(), linkAlone.view());
+            EXPECT_EQ(targetTogether.view(), targetAlone.view());
+        }
+    }
+    // The names of the document change: the labels follow them.
+    OnDrive doc("c:\\help\\", "intro.htm");
+    LabelText label, target("#sec1");
+    doc.links.label2rlf("sec1", label);
+    ASSERT_EQ(doc.links.url2rlf(target, label), 0);
+    doc.names.name.assign("other.htm");
+    doc.links.label2rlf("sec1", label);
+    EXPECT_EQ(label, "c__help_other.htm_sec1");
+    target.assign("#sec1");
+    ASSERT_EQ(doc.links.url2rlf(target, label), 0);
+    EXPECT_EQ(label, "c__help_other.htm_sec1");
+    EXPECT_EQ(target, "other.htm#sec1");
+}
+
 TEST(Links, AnchorLabelsMeetTheLinksToThem) {
     const struct {
         const char* name;
