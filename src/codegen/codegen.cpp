@@ -115,15 +115,16 @@ static_assert(stopsAreTheRows<RunningStops>(kRunningRowOf) && stopsAreTheRows<Pr
 // that lies makes of it, and each character is replaced by its own row
 // alone, as no replacement brings in the character of a later row. The
 // pieces between stops hold no newline, so they go out as they stand; a
-// replacement goes through text mode, as writeText would write it.
+// replacement goes through text mode, as writeText would write it. The run
+// lies in the reader's buffer, whose padding the search may read.
 template <typename Stops, std::size_t N>
 void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
               const std::array<unsigned char, 256>& rowOf) {
     const char* p = run.data();
     const char* const end = p + run.size();
     for (;;) {
-        const char* stop = Stops::find(p, end);
-        dosWriteBytes(f, p, static_cast<std::size_t>(stop - p));
+        const char* stop = Stops::findPadded(p, end);
+        dosWritePadded(f, p, static_cast<std::size_t>(stop - p));
         if (stop == end) return;
         unsigned char c = static_cast<unsigned char>(*stop++);
         if (c == '\r') {

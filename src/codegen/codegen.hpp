@@ -50,7 +50,9 @@ public:
     void cgPcdata_in_pre(int h);
     void cgEntity_in_pre(std::string_view name);
     // As cgPcdata and cgPcdata_in_pre, for character data that the scanner
-    // lent from the input (Scanner::takeTextRun) instead of a text buffer.
+    // lent from the input (Scanner::takeTextRun) instead of a text buffer:
+    // the run lies in the reader's buffer, with kDosPadding readable bytes
+    // behind it.
     void cgPcdataRun(std::string_view run);
     void cgPcdataRun_in_pre(std::string_view run);
 

@@ -41,4 +41,25 @@ struct StopBytes {
         while (p < end && !member[static_cast<unsigned char>(*p)]) ++p;
         return p;
     }
+
+    // As find, for a text that lies in a buffer with kPadding readable bytes
+    // behind it (the reader's buffer): every look takes sixteen bytes, the
+    // one that reaches beyond end masked to it, so that a short text costs
+    // one look. What the bytes behind end hold does not matter.
+    static constexpr std::size_t kPadding = 16;
+    static const char* findPadded(const char* p, const char* end) {
+#if defined(__SSE2__)
+        for (; p < end; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i hits = _mm_setzero_si128();
+            ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            if (end - p < 16) mask &= (1u << (end - p)) - 1;
+            if (mask != 0) return p + __builtin_ctz(mask);
+        }
+        return end;
+#else
+        return find(p, end);
+#endif
+    }
 };

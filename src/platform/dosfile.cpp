@@ -96,7 +96,7 @@ DosFile* makeStream(int fd, bool writing) {
     f->fd = fd;
     f->writing = writing;
     f->cap = kBufferSize;
-    f->buf = static_cast<unsigned char*>(std::malloc(kBufferSize));
+    f->buf = static_cast<unsigned char*>(std::calloc(kBufferSize + kDosPadding, 1));
     if (f->buf == nullptr) {
         ::close(fd);
         delete f;
@@ -247,7 +247,7 @@ DosFile* dosReplace(std::string_view dosName) {
 DosFile* dosOpenText(std::string_view text) {
     auto* f = new DosFile;
     f->cap = text.empty() ? 1 : text.size();
-    f->buf = static_cast<unsigned char*>(std::malloc(f->cap));
+    f->buf = static_cast<unsigned char*>(std::calloc(f->cap + kDosPadding, 1));
     if (f->buf == nullptr) {
         delete f;
         return nullptr;

@@ -19,11 +19,18 @@
 #include <string>
 #include <string_view>
 
+// Behind the capacity of every buffer there are this many more bytes: so
+// that a search may look at sixteen bytes from any place of a reading
+// buffer at once (StopBytes::findPadded; there they are zero), and a short
+// piece may be copied into a writing buffer as sixteen bytes, the padding
+// taking what goes beyond the piece (dosWritePadded).
+constexpr std::size_t kDosPadding = 16;
+
 struct DosFile {
     int fd = -1;
     bool writing = false;
     bool failed = false;          // a write to the host failed
-    unsigned char* buf = nullptr;
+    unsigned char* buf = nullptr;  // cap bytes and kDosPadding behind them
     std::size_t cap = 0;
     std::size_t pos = 0;          // next byte to read / write
     std::size_t end = 0;          // bytes valid in buf when reading
@@ -173,6 +180,17 @@ inline int dosWriteBytes(DosFile* f, const char* data, std::size_t n) {
     return dosWriteBytesSlow(f, data, n);
 }
 inline int dosWriteBytes(DosFile* f, std::string_view bytes) { return dosWriteBytes(f, bytes.data(), bytes.size()); }
+// As dosWriteBytes, for bytes with kDosPadding readable bytes behind them
+// (a run in a reading buffer): a piece of at most that many is one copy of
+// fixed size, of which only the piece counts.
+inline int dosWritePadded(DosFile* f, const char* data, std::size_t n) {
+    if (n <= kDosPadding && f->writing && n <= f->cap - f->pos) {
+        std::memcpy(f->buf + f->pos, data, kDosPadding);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteBytes(f, data, n);
+}
 
 // The host name of a DOS name: "\" becomes "/", a leading "x:" is dropped.
 std::string dosHostName(std::string_view dosName);

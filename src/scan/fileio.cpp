@@ -84,6 +84,7 @@ void InputFile::pass(std::size_t n) {
 
 bool InputFile::liesRun(std::string_view* run, std::size_t most) {
     using RunStops = StopBytes<'<', '&', '\r', '\n'>;
+    static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
     const std::string_view a = ahead();
     const char* const from = a.data();
     const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
@@ -91,7 +92,7 @@ bool InputFile::liesRun(std::string_view* run, std::size_t most) {
     int lines = 0;
     const char* p = from;
     for (;;) {
-        p = RunStops::find(p, end);
+        p = RunStops::findPadded(p, end);  // end lies in the buffer, which has the padding
         if (p == end) return false;  // the run goes on beyond what may be taken
         if (*p == '<' || *p == '&') break;
         // A line end; a CR is one with the LF behind it, which must be at hand.

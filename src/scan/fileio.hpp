@@ -49,7 +49,7 @@ public:
 
     // The bytes buffered behind the read position, as the file holds them:
     // a line end may be CR LF, a lone CR or LF. They stay valid until the
-    // next read.
+    // next read, and kDosPadding bytes behind them may be read too.
     std::string_view ahead() const { return dosAhead(FpI.get()); }
     // Moves over the first n bytes of ahead() as lies would read them, the
     // lines and columns counted; the n bytes do not end between the CR and

@@ -75,9 +75,9 @@ Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
 
 // A complete start tag: "pre" opens preformatted text, where white space
 // is data; elsewhere the white space behind the tag is skipped.
-int Scanner::finishStartTag(Call& k) {
+int Scanner::finishStartTag(Call& k, std::string_view name) {
     status = kText;
-    int sym = whichSymbol(k.tagName);
+    int sym = whichSymbol(name);
     k.record->symbol = sym;
     k.record->spaceBehind = false;
     if (sym == SYM_PRE) {
@@ -85,6 +85,23 @@ int Scanner::finishStartTag(Call& k) {
         return sym;
     }
     if (preFlag == 0) k.record->spaceBehind = killSpace();
+    return sym;
+}
+
+// A complete end tag: "pre" ends preformatted text; the white space behind
+// it is skipped, except where it is data (in pre, and behind the end of a
+// phrase element).
+int Scanner::finishEndTag(Call& k, std::string_view name) {
+    status = kText;
+    int sym = whichEndSymbol(name);
+    k.record->symbol = sym;
+    k.record->spaceBehind = false;
+    if (sym == SYM_END_PRE) {
+        preFlag = 0;
+        k.record->spaceBehind = killSpace();
+    } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
+        k.record->spaceBehind = killSpace();
+    }
     return sym;
 }
 
@@ -145,7 +162,7 @@ int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
         attribut2element(k.record, k.attrName, k.attrValue, diag_);
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -168,7 +185,7 @@ int Scanner::valueState(Call& k, int c) {
 int Scanner::tagNameState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.tagName, kTagName);
     case kEndOfInput:
@@ -187,23 +204,13 @@ int Scanner::tagNameState(Call& k, int c) {
 // end tag -> "</" { character } ">"; white space belongs to the name
 int Scanner::endTagNameState(Call& k, int c) {
     switch (c) {
-    case '>': {
+    case '>':
         status = kText;
         if (!k.nameCollected) {  // "</>" delivers nothing
             if (preFlag == 0) killSpace();
             return kNextChar;
         }
-        int sym = whichEndSymbol(k.tagName);
-        k.record->symbol = sym;
-        k.record->spaceBehind = false;
-        if (sym == SYM_END_PRE) {
-            preFlag = 0;
-            k.record->spaceBehind = killSpace();
-        } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-            k.record->spaceBehind = killSpace();
-        }
-        return sym;
-    }
+        return finishEndTag(k, k.tagName);
     case '-':
         return dashRule(k, k.tagName, kEndTagName);
     case kEndOfInput:
@@ -224,7 +231,7 @@ int Scanner::attrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_);
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -267,7 +274,7 @@ int Scanner::tagStartState(Call& k, int c) {
 int Scanner::betweenAttrsState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -290,7 +297,7 @@ int Scanner::afterAttrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_);
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -508,16 +515,22 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 }  // namespace
 
 int Scanner::bufferedTag(Call& k) {
-    using Unusual = StopBytes<'\r', '\n', '-'>;
+    // The tag's characters up to its ">", in one search for what ends it or
+    // makes it unusual: a line end, or "--". A single "-" is an ordinary
+    // character in every tag state.
+    using TagStops = StopBytes<'>', '\r', '\n', '-'>;
     const std::string_view ahead = in_.ahead();
-    const void* gt = std::memchr(ahead.data(), '>', ahead.size());
-    if (gt == nullptr) return kNotLent;
-    const std::string_view t = ahead.substr(0, static_cast<std::size_t>(static_cast<const char*>(gt) - ahead.data()));
-    // A single "-" is an ordinary character in every tag state.
-    for (const char* p = Unusual::find(t.data(), t.data() + t.size()); p != t.data() + t.size();
-         p = Unusual::find(p + 1, t.data() + t.size())) {
-        if (*p != '-' || (p + 1 < t.data() + t.size() && p[1] == '-')) return kNotLent;
+    const char* const from = ahead.data();
+    const char* const end = from + ahead.size();
+    const char* gt = from;
+    for (;;) {
+        gt = TagStops::findPadded(gt, end);
+        if (gt == end || *gt == '\r' || *gt == '\n') return kNotLent;
+        if (*gt == '>') break;
+        if (gt + 1 < end && gt[1] == '-') return kNotLent;
+        ++gt;
     }
+    const std::string_view t(from, static_cast<std::size_t>(gt - from));
     std::size_t i = 0;
     while (i < t.size() && t[i] == ' ') ++i;
     if (i == t.size() || t[i] == '!') return kNotLent;  // "<>" names a tag ">"; a declaration
@@ -525,26 +538,29 @@ int Scanner::bufferedTag(Call& k) {
         const std::string_view name = t.substr(i + 1);
         if (name.empty() || !fits(name)) return kNotLent;  // "</>" reads on
         in_.passPlain(t.size() + 1);
-        k.tagName.assign(name);
-        k.nameCollected = true;
-        status = kEndTagName;
-        return endTagNameState(k, '>');
+        return finishEndTag(k, name);
     }
     TagParts parts;
     if (!splitStartTag(t, i, parts)) return kNotLent;
     in_.passPlain(t.size() + 1);
-    k.tagName.assign(parts.name);
-    k.nameCollected = true;
     for (std::size_t a = 0; a < parts.attributes; ++a) {
         const AttributeParts& at = parts.attributeAt[a];
         attribut2element(k.record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
                          diag_);
     }
-    k.attrName.assign(parts.attrName);
-    k.attrValue.assign(parts.attrValue);
-    k.equals = parts.equals;
-    status = parts.last;
-    return dispatch(k, '>');
+    // What the state that meets the ">" does with the attribute in hand.
+    switch (parts.last) {
+    case kAttrName:
+    case kAfterAttrName:
+        attribut2element(k.record, parts.attrName, "", diag_);
+        break;
+    case kValue:
+        attribut2element(k.record, parts.attrName, parts.attrValue, diag_);
+        break;
+    default:  // behind the name or white space: no attribute in hand
+        break;
+    }
+    return finishStartTag(k, parts.name);
 }
 
 // entity -> "&" { character } ";" read in the buffer: the name may hold any
@@ -553,7 +569,7 @@ int Scanner::bufferedEntity(Call& k) {
     using EntityEnds = StopBytes<';', '\r', '\n'>;
     const std::string_view ahead = in_.ahead();
     const std::string_view window = ahead.substr(0, kNameMost + 1);
-    const char* end = EntityEnds::find(window.data(), window.data() + window.size());
+    const char* end = EntityEnds::findPadded(window.data(), window.data() + window.size());
     if (end == window.data() + window.size() || *end != ';') return kNotLent;
     const std::string_view name = window.substr(0, static_cast<std::size_t>(end - window.data()));
     in_.passPlain(name.size() + 1);

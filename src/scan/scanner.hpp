@@ -44,7 +44,8 @@ public:
     // empty, nextSym leaves it there instead of copying it into `ftext`.
     // Until the next call of the scanner the run is lent: takeTextRun gives
     // it (as the input holds it, line ends not folded) to a caller that
-    // writes it, and the text counts as used; keepText puts it into `ftext`
+    // writes it, and the text counts as used (the reader's buffer holds it,
+    // kDosPadding readable bytes behind it); keepText puts it into `ftext`
     // as nextSym would have, which the next nextSym and mark do themselves.
     void lendTextRuns(bool on) { lending_ = on; }
     bool takeTextRun(std::string_view* run);
@@ -63,7 +64,8 @@ private:
     int lendRun(Call& k);
     int bufferedTag(Call& k);
     int bufferedEntity(Call& k);
-    int finishStartTag(Call& k);
+    int finishStartTag(Call& k, std::string_view name);
+    int finishEndTag(Call& k, std::string_view name);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);
     int textState(Call& k, int c);
