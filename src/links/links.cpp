@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/stopbytes.hpp"
 #include "platform/dosdir.hpp"
 
 namespace {
@@ -107,20 +108,87 @@ void appendMapped(LabelText& label, std::string_view text) {
     for (std::size_t i = from; i < label.size(); ++i) d[i] = kLabelChar[static_cast<unsigned char>(d[i])];
 }
 
+template <unsigned char... Bytes>
+bool holdsAny(std::string_view text) {
+    return StopBytes<Bytes...>::find(text.data(), text.data() + text.size()) != text.data() + text.size();
+}
+
 // "#" and a name in which neither the path rules nor the URL rules find
 // anything: no "/" or "\" (the path rules), no "?" or ":" (the URL rules).
 bool plainFragment(std::string_view target) {
-    return target.size() >= 2 && target[0] == '#' && target.find_first_of("/\\?:") == std::string_view::npos;
+    return target.size() >= 2 && target[0] == '#' && !holdsAny<'/', '\\', '?', ':'>(target);
+}
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The file part of a target to another file whose label is learnt by its
+// file part (Links::FileLabel): no "?" or ":" in it, and behind it nothing
+// or a plain fragment; npos for any other target. The base directory holds
+// no "#", so that the first "#" of the label text is the target's.
+std::size_t learnableFilePart(std::string_view target, std::string_view path) {
+    const std::size_t hash = target.find('#');
+    const std::size_t filePart = hash == std::string_view::npos ? target.size() : hash;
+    if (filePart == 0 || holdsAny<'?', ':'>(target.substr(0, filePart))) return npos;
+    if (hash != std::string_view::npos && !plainFragment(target.substr(hash))) return npos;
+    if (path.find('#') != std::string_view::npos) return npos;
+    return filePart;
 }
 
 }  // namespace
 
 void Links::followDocument() {
-    if (names_.path.view() == learntPath_.view() && names_.name.view() == learntName_.view()) return;
+    if (names_.path.view() == learntPath_.view() && names_.name.view() == learntName_.view() &&
+        names_.HeadLabel.view() == learntHead_.view())
+        return;
     learntPath_.assign(names_.path.view());
     learntName_.assign(names_.name.view());
+    learntHead_.assign(names_.HeadLabel.view());
     anchorLabel_.known = false;
     linkLabel_.known = false;
+    fileLabels_.clear();
+}
+
+// A link to a file whose label is learnt, where the label text it makes
+// fits: the label of the file and the fragment mapped behind it, or the
+// mapped "#" and the head label where there is no fragment (which must
+// fit too); or that the file does not exist. False when it must be made
+// the plain way.
+bool Links::knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result) {
+    if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return false;
+    fileLinkKey_.assign(target.view().substr(0, filePart));
+    const auto known = fileLabels_.find(fileLinkKey_);
+    if (known == fileLabels_.end()) return false;
+    const FileLabel& file = known->second;
+    if (file.result != 0) {
+        *result = file.result;
+        return true;
+    }
+    const std::string_view fragment = target.view().substr(filePart);
+    if (fragment.empty()) {
+        if (file.prefix.size() + 1 + names_.HeadLabel.size() > LabelText::capacity) return false;
+        out.assign(file.prefix);
+        appendMapped(out, "#");
+        appendMapped(out, names_.HeadLabel.view());
+    } else {
+        out.assign(file.prefix);
+        appendMapped(out, fragment);
+    }
+    *result = 0;
+    return true;
+}
+
+// What the plain way made of a link to a file whose label can be learnt:
+// the label in front of the mapped "#" of its fragment or head label.
+void Links::learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result) {
+    constexpr std::size_t kFilesRemembered = 4096;
+    if (filePart == npos || fileLabels_.size() >= kFilesRemembered || (result != 0 && result != 2)) return;
+    FileLabel file;
+    file.result = result;
+    if (result == 0) {
+        const std::size_t tail = filePart == target.size() ? 1 + names_.HeadLabel.size() : target.size() - filePart;
+        file.prefix.assign(out.view().substr(0, out.size() - tail));
+    }
+    fileLabels_.emplace(std::string(target.view().substr(0, filePart)), std::move(file));
 }
 
 // The label was made the plain way and ends in the mapped "#" and name of
@@ -167,19 +235,34 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 }
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
+    followDocument();
     // A fragment of this document, once one has shown the label: the name
     // goes in front of the target as URL2relURL puts it there.
-    const bool fragment = plainFragment(target);
-    const std::size_t fragmentSize = target.size();
-    if (fragment) {
-        followDocument();
+    if (plainFragment(target)) {
+        const std::size_t fragmentSize = target.size();
         if (linkLabel_.known && names_.path.size() + names_.name.size() + fragmentSize <= LabelText::capacity) {
             out.assign(linkLabel_.prefix.view());
             appendMapped(out, target);
             target.insert(0, names_.name.view());
             return 0;
         }
+        const int result = resolve(target, out);
+        if (result == 0 && !linkLabel_.known) learn(linkLabel_, out, fragmentSize);
+        return result;
     }
+    // A link to another file, once one has shown its label. The plain way
+    // leaves such a target as it was written (it has no scheme, and is no
+    // fragment alone).
+    const std::size_t filePart = learnableFilePart(target, names_.path);
+    int known = 0;
+    if (knownFileLink(target, filePart, out, &known)) return known;
+    const int result = resolve(target, out);
+    learnFileLink(target, filePart, out, result);
+    return result;
+}
+
+// url2rlf the plain way: every rule on the whole target.
+int Links::resolve(LabelText& target, LabelText& out) {
     if (URL2relURL(target) != 0) return 1;
     LabelText dosTarget;
     url2path(target, dosTarget);
@@ -206,7 +289,6 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
         labelText.append(headLabel);
     }
     path2rlf(labelText, out);
-    if (fragment && !linkLabel_.known) learn(linkLabel_, out, fragmentSize);
     return 0;
 }
 

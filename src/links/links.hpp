@@ -48,6 +48,18 @@ private:
     void followDocument();  // the names of the document changed: what was learnt goes
     void learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail);
 
+    // The same holds for a link to another file, by the target's part in
+    // front of its "#" (its file part), where that part holds nothing that
+    // the URL rules read together with the fragment ("?", ":"): what the
+    // label of the file is, or that the file does not exist.
+    struct FileLabel {
+        int result = 0;      // 0 resolved, 2 the file does not exist
+        std::string prefix;  // resolved: the label in front of the mapped "#"
+    };
+    bool knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result);
+    void learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result);
+    int resolve(LabelText& target, LabelText& out);
+
     // The file test of one target file, asked once per file. The run writes
     // no file while it resolves links (the RTF file exists from before the
     // first link on, and the project file is written after the last), so
@@ -63,8 +75,11 @@ private:
     std::string fileKey_;  // the key being looked up, kept for its room
     OwnLabel anchorLabel_;  // label2rlf: path, name, the shortening
     OwnLabel linkLabel_;    // url2rlf: path, name, the path rules, the shortening
+    std::unordered_map<std::string, FileLabel> fileLabels_;  // at most 4096 files
+    std::string fileLinkKey_;  // the key being looked up, kept for its room
     Text<256> learntPath_;  // the names those labels were learnt for
     FileNameText learntName_;
+    Text<64> learntHead_;
 };
 
 void path2rlf(std::string_view labelText, LabelText& out);

@@ -150,9 +150,9 @@ TEST(Links, EachTargetFileIsTestedOnce) {
     EXPECT_EQ(testedFiles.size(), once.size() + 1);
 }
 
-// One document makes the labels of all its anchors and fragment links:
-// each is the label that a document making only that one gives, warnings
-// included, however many came before it and whatever their lengths.
+// One document makes the labels of all its anchors and links: each is the
+// label that a document making only that one gives, warnings included,
+// however many came before it and whatever their lengths.
 TEST(Links, EveryLabelOfADocumentIsTheOneItGivesAlone) {
     const std::string near(240, 'n');
     const struct {
@@ -166,21 +166,30 @@ TEST(Links, EveryLabelOfADocumentIsTheOneItGivesAlone) {
                                  near,   near + "abcdefghijklmnop", "sec1", std::string(60, 'z')};
     for (const auto& d : documents) {
         SCOPED_TRACE(std::string(d.path) + d.name);
-        const LinkFileTest allExist = [](const LabelText&) { return 0; };
-        CurrentDocument together(d.path, d.name, allExist);
+        const LinkFileTest allButGone = [](const LabelText& labelText) {
+            return labelText.view().substr(0, labelText.view().find('#')).find("gone") == std::string_view::npos ? 0 : 1;
+        };
+        CurrentDocument together(d.path, d.name, allButGone);
         for (const std::string& name : names) {
             SCOPED_TRACE(name);
-            CurrentDocument alone(d.path, d.name, allExist);
+            CurrentDocument alone(d.path, d.name, allButGone);
             LabelText anchorTogether, anchorAlone;
             together.links.label2rlf(name, anchorTogether);
             alone.links.label2rlf(name, anchorAlone);
             EXPECT_EQ(anchorTogether.view(), anchorAlone.view());
             EXPECT_EQ(together.sink.take(), alone.sink.take());
-            LabelText targetTogether("#" + name), targetAlone("#" + name);
-            LabelText linkTogether("untouched"), linkAlone("untouched");
-            EXPECT_EQ(together.links.url2rlf(targetTogether, linkTogether), alone.links.url2rlf(targetAlone, linkAlone));
-            EXPECT_EQ(linkTogether.view(), linkAlone.view());
-            EXPECT_EQ(targetTogether.view(), targetAlone.view());
+            for (const std::string file : {"", "other.htm", "long-name.html", "./sub/x.htm", "gone.htm", "a.htm?q",
+                                            "http://host/d/x.htm", "http://host/", "x/../y.htm"}) {
+                for (const std::string& target : {file + "#" + name, file}) {
+                    SCOPED_TRACE(target);
+                    LabelText targetTogether(target), targetAlone(target);
+                    LabelText linkTogether("untouched"), linkAlone("untouched");
+                    EXPECT_EQ(together.links.url2rlf(targetTogether, linkTogether),
+                              alone.links.url2rlf(targetAlone, linkAlone));
+                    EXPECT_EQ(linkTogether.view(), linkAlone.view());
+                    EXPECT_EQ(targetTogether.view(), targetAlone.view());
+                }
+            }
         }
     }
     // The names of the document change: the labels follow them.
