@@ -453,63 +453,55 @@ struct TagParts {
 bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
 
 // The start tag behind "<", t its characters up to the ">" (a name first,
-// spaces between the parts): the states from the tag name on, in one pass.
-// False where the plain way would report a fault or the parts do not fit.
+// spaces between the parts): the states from the tag name on, each a loop
+// over the characters it passes. False where the plain way would report a
+// fault or the parts do not fit.
 bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
     const std::size_t n = t.size();
+    auto passSpaces = [&](std::size_t at) {
+        while (at < n && t[at] == ' ') ++at;
+        return at;
+    };
     std::size_t at = nameFrom;
     while (at < n && t[at] != ' ') ++at;
     parts.name = t.substr(nameFrom, at - nameFrom);
-    if (!fits(parts.name)) return false;
-    int state = kTagName;
-    std::size_t from = 0;  // where the name or value being read began
-    for (; at < n; ++at) {
-        const char c = t[at];
-        switch (state) {
-        case kTagName:  // the space behind the name
-            state = kBetweenAttrs;
-            break;
-        case kBetweenAttrs:
-            if (c != ' ') {  // the first character of a name, whatever it is
-                from = at;
-                state = kAttrName;
-            }
-            break;
-        case kAttrName:
-            if (c == '=' || c == ' ') {
-                parts.attrName = t.substr(from, at - from);
-                parts.equals = c == '=';
-                state = kAfterAttrName;
-            }
-            break;
-        case kAfterAttrName:
-            if (c == ' ') break;
-            if (c == '=') {
-                if (parts.equals) return false;  // "two '=' in assignment"
-                parts.equals = true;
-                break;
-            }
-            if (!parts.equals) return false;  // "unterminated element attribut"
-            from = at;
-            state = kValue;
-            break;
-        case kValue:
-            if (c == ' ') {
-                if (parts.attributes == kMostFastAttributes) return false;
-                const std::string_view value = t.substr(from, at - from);
-                if (!fits(parts.attrName) || !fits(value)) return false;
-                parts.attributeAt[parts.attributes++] =
-                    AttributeParts{parts.attrName.data(), parts.attrName.size(), value.data(), value.size()};
-                parts.equals = false;
-                state = kBetweenAttrs;
-            }
-            break;
+    parts.last = kTagName;
+    while (at < n) {
+        // between attributes: white space, then a name's first character,
+        // whatever it is
+        at = passSpaces(at + 1);
+        parts.last = kBetweenAttrs;
+        if (at == n) break;
+        const std::size_t nameStart = at++;
+        while (at < n && t[at] != '=' && t[at] != ' ') ++at;
+        parts.attrName = t.substr(nameStart, at - nameStart);
+        parts.last = kAttrName;
+        if (at == n) break;
+        // after the name: white space and one "=", then a value
+        parts.equals = t[at] == '=';
+        parts.last = kAfterAttrName;
+        at = passSpaces(at + 1);
+        if (!parts.equals && at < n) {
+            if (t[at] != '=') return false;  // "unterminated element attribut"
+            parts.equals = true;
+            at = passSpaces(at + 1);
         }
+        if (at == n) break;
+        if (t[at] == '=') return false;  // "two '=' in assignment"
+        const std::size_t valueStart = at;
+        while (at < n && t[at] != ' ') ++at;
+        parts.attrValue = t.substr(valueStart, at - valueStart);
+        parts.last = kValue;
+        if (at == n) break;
+        // the space behind the value completes the attribute
+        if (parts.attributes == kMostFastAttributes || !fits(parts.attrName) || !fits(parts.attrValue)) return false;
+        parts.attributeAt[parts.attributes++] = AttributeParts{parts.attrName.data(), parts.attrName.size(),
+                                                               parts.attrValue.data(), parts.attrValue.size()};
+        parts.attrName = {};
+        parts.attrValue = {};
+        parts.equals = false;
     }
-    if (state == kAttrName) parts.attrName = t.substr(from);
-    if (state == kValue) parts.attrValue = t.substr(from);
-    parts.last = state;
-    return fits(parts.attrName) && fits(parts.attrValue);
+    return fits(parts.name) && fits(parts.attrName) && fits(parts.attrValue);
 }
 
 }  // namespace
