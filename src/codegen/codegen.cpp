@@ -230,10 +230,12 @@ CodeGen::CodeGen(const Sizes& sizes, Links& links, TextBuffers& buffers, Diagnos
 
 CodeGen::~CodeGen() {
     while (stackptr != nullptr) pop();
-    while (jumpptr != nullptr) {
-        JumpEntry* entry = jumpptr;
-        jumpptr = entry->next;
-        delete entry;
+    for (JumpEntry* list : {jumpptr, spareJumps}) {
+        while (list != nullptr) {
+            JumpEntry* entry = list;
+            list = entry->next;
+            delete entry;
+        }
     }
 }
 
@@ -378,9 +380,16 @@ int CodeGen::itemIndent() const {
 // ---------------------------------------------------------------------------
 // Jump targets.
 
+// The entry of an anchor that has ended is kept for the next one.
 void CodeGen::pushJump(std::string_view target) {
-    JumpEntry* entry = new (std::nothrow) JumpEntry;
-    if (entry == nullptr) diag_.fatalError("out of Memory");
+    JumpEntry* entry = spareJumps;
+    if (entry != nullptr) {
+        spareJumps = entry->next;
+        entry->target.clear();
+    } else {
+        entry = new (std::nothrow) JumpEntry;
+        if (entry == nullptr) diag_.fatalError("out of Memory");
+    }
     if (!target.empty()) entry->target.assignCut(target);
     entry->next = jumpptr;
     jumpptr = entry;
@@ -885,7 +894,8 @@ void CodeGen::cgEndA(bool spaceBehind) {
     }
     if (spaceBehind) put(" ");
     send();
-    delete entry;
+    entry->next = spareJumps;
+    spareJumps = entry;
 }
 
 void CodeGen::cgBeginImg(ElementEntry* list) {

@@ -182,6 +182,7 @@ private:
     int BlCtr = 0;                  // open blockquote
     StackEntry* stackptr = nullptr;  // the innermost open ul or ol
     JumpEntry* jumpptr = nullptr;    // the innermost open anchor
+    JumpEntry* spareJumps = nullptr;  // entries of anchors that have ended
 };
 
 // The boundary in twips of a right edge in width units at a font size, cut

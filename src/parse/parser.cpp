@@ -366,7 +366,7 @@ void Parser::entity_in_title() { cg_.cgEntity_in_title(fentity); }
 // The advance step and the report of a rejected symbol
 
 void Parser::copyPara() {
-    freeElementList(para_ptr);
+    scanner_.giveBack(para_ptr);
     para_ptr = elementDaten.list;
     elementDaten.list = nullptr;
 }

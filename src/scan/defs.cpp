@@ -113,8 +113,30 @@ std::string_view symbolName(int symbol) {
     return {};
 }
 
-void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag) {
-    auto* node = new (std::nothrow) ElementEntry;
+ElementNodes::~ElementNodes() { freeElementList(kept_); }
+
+ElementEntry* ElementNodes::take() {
+    ElementEntry* node = kept_;
+    if (node == nullptr) return new (std::nothrow) ElementEntry;
+    kept_ = node->next;
+    node->name.clear();
+    node->value.clear();
+    node->next = nullptr;
+    return node;
+}
+
+void ElementNodes::giveBack(ElementEntry* list) {
+    while (list != nullptr) {
+        ElementEntry* next = list->next;
+        list->next = kept_;
+        kept_ = list;
+        list = next;
+    }
+}
+
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                      ElementNodes* nodes) {
+    ElementEntry* node = nodes != nullptr ? nodes->take() : new (std::nothrow) ElementEntry;
     if (node == nullptr) diag.fatalError("Out of Memory");
     node->name.assignCut(name);
     node->value.assignCut(value);

@@ -161,7 +161,7 @@ int Scanner::entityState(Call& k, int c) {
 int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
-        attribut2element(k.record, k.attrName, k.attrValue, diag_);
+        attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
         return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrValue, kValue);
@@ -169,7 +169,7 @@ int Scanner::valueState(Call& k, int c) {
         diag_.fatalError("unterminated element attribut");
     default:
         if (isTagSpace(c)) {
-            attribut2element(k.record, k.attrName, k.attrValue, diag_);
+            attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
             k.attrName.clear();
             k.attrValue.clear();
             k.equals = false;
@@ -230,7 +230,7 @@ int Scanner::attrNameState(Call& k, int c) {
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "", diag_);
+        attribut2element(k.record, k.attrName, "", diag_, &nodes_);
         return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
@@ -296,7 +296,7 @@ int Scanner::afterAttrNameState(Call& k, int c) {
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "", diag_);
+        attribut2element(k.record, k.attrName, "", diag_, &nodes_);
         return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrValue, kValue);
@@ -538,16 +538,16 @@ int Scanner::bufferedTag(Call& k) {
     for (std::size_t a = 0; a < parts.attributes; ++a) {
         const AttributeParts& at = parts.attributeAt[a];
         attribut2element(k.record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
-                         diag_);
+                         diag_, &nodes_);
     }
     // What the state that meets the ">" does with the attribute in hand.
     switch (parts.last) {
     case kAttrName:
     case kAfterAttrName:
-        attribut2element(k.record, parts.attrName, "", diag_);
+        attribut2element(k.record, parts.attrName, "", diag_, &nodes_);
         break;
     case kValue:
-        attribut2element(k.record, parts.attrName, parts.attrValue, diag_);
+        attribut2element(k.record, parts.attrName, parts.attrValue, diag_, &nodes_);
         break;
     default:  // behind the name or white space: no attribute in hand
         break;

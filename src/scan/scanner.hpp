@@ -48,6 +48,10 @@ public:
     // kDosPadding readable bytes behind it); keepText puts it into `ftext`
     // as nextSym would have, which the next nextSym and mark do themselves.
     void lendTextRuns(bool on) { lending_ = on; }
+
+    // The attribute lists of the tags come from these nodes; a list that
+    // has been used goes back to them.
+    void giveBack(ElementEntry* list) { nodes_.giveBack(list); }
     bool takeTextRun(std::string_view* run);
     void keepText();
 
@@ -84,6 +88,7 @@ private:
     int status = 1;   // the state, numbered 1 to 9
     int preFlag = 0;  // inside <pre>, where white space is data
     ScannerState marked_;
+    ElementNodes nodes_;
     bool lending_ = false;
     bool lent_ = false;      // a run is lent
     std::string_view run_;   // the lent run, in the reader's buffer

@@ -95,7 +95,7 @@ bool hasText(const TextBuffers& buffers, int h) {
 // The scanner alone: no rule takes the attribute list of a tag over, so it
 // is dropped before the next tag's list replaces it.
 void Parser::scanOnly() {
-    freeElementList(elementDaten.list);
+    scanner_.giveBack(elementDaten.list);
     elementDaten.list = nullptr;
     symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
 }
@@ -191,7 +191,7 @@ void Parser::saveStart(SavedStart& s) {
 void Parser::restoreStart(SavedStart& s) {
     scanner_.reset();
     symbol = s.symbol;
-    freeElementList(elementDaten.list);
+    scanner_.giveBack(elementDaten.list);
     elementDaten = s.pending;
     s.pending.list = nullptr;
     if (s.text >= 0) {
@@ -320,7 +320,7 @@ void Parser::table() {
     cg_.cgBeginTable(width.get(), count, para_ptr);
 
     restoreStart(start);
-    freeElementList(para_ptr);
+    scanner_.giveBack(para_ptr);
     para_ptr = nullptr;
 
     if (symbol == SYM_CAPTION) {
