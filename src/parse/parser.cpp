@@ -8,6 +8,7 @@
 // of a second, smaller table. The named rules are thin entries into them.
 #include "parse/parser.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -271,6 +272,32 @@ constexpr bool contentModelsSound() {
 }
 static_assert(contentModelsSound(), "content models, implicit ends and end tags are consistent");
 
+// What a rule does with each symbol, in the order its loop decides: its own
+// end tags end it, an implicit end closes it, content goes to a sub-rule,
+// anything else is rejected. Made once from the rows, so that the loop
+// looks the symbol up instead of running the content tests.
+enum class Step : unsigned char { End, Close, Member, Reject };
+using StepRow = std::array<Step, SYM_COUNT>;
+
+constexpr std::array<StepRow, R_COUNT> makeSteps() {
+    std::array<StepRow, R_COUNT> steps{};
+    for (const ElementRule& r : kRules) {
+        for (int s = 0; s < SYM_COUNT; ++s) {
+            Step step = Step::Reject;
+            if (s == r.end || s == r.otherEnd) {
+                step = Step::End;
+            } else if (r.closes(s)) {
+                step = Step::Close;
+            } else if (r.accepts(s)) {
+                step = Step::Member;
+            }
+            steps[r.id][static_cast<std::size_t>(s)] = step;
+        }
+    }
+    return steps;
+}
+constexpr std::array<StepRow, R_COUNT> kSteps = makeSteps();
+
 // The deepest nesting of elements the parser follows. Every open element
 // holds a few frames of the process stack; a document nested deeper than
 // any real one ends the run with a report instead of overflowing the stack.
@@ -405,21 +432,27 @@ void Parser::runRule(const ElementRule& r) {
     else
         (cg_.*r.begin)(para_ptr);
     bool spaceBehind = false;  // behind the end tag; an implicit end has none
-    for (;;) {
-        if (symbol == r.end || symbol == r.otherEnd) {
+    const StepRow& steps = kSteps[r.id];
+    for (bool open = true; open;) {
+        switch (steps[static_cast<std::size_t>(symbol)]) {
+        case Step::End:
             spaceBehind = elementDaten.spaceBehind;
             if (r.endStep == EndStep::Advance)
                 advance();
             else
                 copyPara();
+            open = false;
+            break;
+        case Step::Close:
+            open = false;
+            break;
+        case Step::Member:
+            member(r);
+            break;
+        case Step::Reject:
+            reject(r.messages);
             break;
         }
-        if (r.closes(symbol)) break;
-        if (r.accepts(symbol)) {
-            member(r);
-            continue;
-        }
-        reject(r.messages);
     }
     if (r.finishSpaced != nullptr)
         (cg_.*r.finishSpaced)(spaceBehind);
