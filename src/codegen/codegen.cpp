@@ -252,7 +252,6 @@ void CodeGen::closeOutput() {
     if (rc != 0) diag_.fileError("Outputfile not closed");
 }
 
-void CodeGen::printString(std::string_view text) { dosWrite(FpO.get(), text); }
 
 // ---------------------------------------------------------------------------
 // Composing fragments in befehl.
@@ -407,6 +406,7 @@ void CodeGen::linkWarning(std::string_view message, std::string_view target) {
 // Paragraph attributes.
 
 void CodeGen::idGen(ElementEntry* list) {
+    if (list == nullptr) return;  // most tags come without attributes
     Text<80> id;
     if (!whichValue("id", id, list)) return;
     links_.label2rlf(id, RLF);
@@ -417,6 +417,7 @@ void CodeGen::idGen(ElementEntry* list) {
 }
 
 void CodeGen::colGen(ElementEntry* list) {
+    if (list == nullptr) return;  // most tags come without attributes
     Text<80> value;
     if (!whichValue("color", value, list)) return;
     // Only the number goes into the switch: any other character of the value
@@ -435,6 +436,7 @@ void CodeGen::colGen(ElementEntry* list) {
 }
 
 void CodeGen::align(ElementEntry* list) {
+    if (list == nullptr) return;  // most tags come without attributes
     if (!whichValue("align", wert, list)) return;
     if (equalsIgnoringCase(wert, "left")) {
         printString("\\ql\n");

@@ -27,7 +27,7 @@ public:
     void openOutput(std::string_view fileName);  // "Outputfile not create!"
     void closeOutput();                          // "Outputfile not closed"
     // Writes the text to the RTF file unchanged.
-    void printString(std::string_view text);
+    void printString(std::string_view text) { dosWrite(FpO.get(), text); }
 
     // Paragraph attributes.
     void idGen(ElementEntry* list);
