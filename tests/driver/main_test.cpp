@@ -141,9 +141,16 @@ TEST(Options, SetTheNamesOfTheRun) {
          [](const RunNames& r) {
              return r.document.HeadLabel == "top_of_file_label" && r.document.SpaltenMax == 100 &&
                     r.definitions == "sizes.def" && r.title == "Manual" && r.rtf == "page.rtf" &&
-                    r.project == "page.hpj" && !r.printSettings;
+                    r.project == "page.hpj" && !r.printSettings && !r.html5 && r.translation.empty();
          },
          "defaults"},
+        {{"-a5", "--html5", "-s", "page.htm"},
+         [](const RunNames& r) { return r.html5 && r.document.SpaltenMax == 5 && r.printSettings; },
+         "long and one-letter options together"},
+        {{"--translation=out/page.htm", "page.htm"},
+         [](const RunNames& r) { return r.html5 && r.translation == "out/page.htm"; }, "--translation implies --html5"},
+        {{"-t", "--help", "page.htm"}, [](const RunNames& r) { return r.title == "--help" && !r.html5; },
+         "the value of -t"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"topicc"};
@@ -155,7 +162,7 @@ TEST(Options, SetTheNamesOfTheRun) {
         Diagnostics diag(sink);
         RunNames run;
         nameRun(args.back(), run, diag);
-        EXPECT_TRUE(processOptions(static_cast<int>(args.size()), argv.data(), run, diag)) << c.what;
+        EXPECT_EQ(processOptions(static_cast<int>(args.size()), argv.data(), run, diag), Request::Convert) << c.what;
         EXPECT_TRUE(c.holds(run)) << c.what;
         EXPECT_EQ(sink.out, "") << c.what;
     }
