@@ -207,6 +207,11 @@ public:
           scanner_(input_, buffers_, diag),
           parser_(scanner_, codegen_, buffers_, diag, sizes_, run.document) {}
 
+    // The line map of a translation goes with it.
+    ~Conversion() {
+        if (run_.html5) diag_.mapLines(nullptr);
+    }
+
     int convert(const std::string_view* text, const DosTime& start) {
         if (run_.printSettings) printSizes(sizes_, diag_);
         if (run_.html5) {
