@@ -392,6 +392,33 @@ TEST(Run, AFailedReadEndsTheRun) {
     }
 }
 
+// The translation goes into a file of its own: never over the document,
+// and a file that cannot be made ends the run. Neither RTF nor project file
+// is written.
+TEST(Run, TheTranslationIsWrittenWhereItMay) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--translation=page.htm", "page.htm"}, "translation would overwrite the Inputfile"},
+        {{"--translation=./page.htm", "page"}, "translation would overwrite the Inputfile"},
+        {{"--translation=nowhere/view.htm", "page.htm"}, "can not create translation file"},
+        {{"--translation=view\n.htm", "page.htm"}, "command-line value holds a control character"},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        auto run = e2e::runProgram(dir, c.args);
+        const std::string message = std::string("\nFatal Error : ") + c.message + "\n";
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(tailOf(run.out, message.size()), message) << run.out;
+        EXPECT_EQ(e2e::readWhole(dir / "page.htm"), kPage);
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"page.htm"}) << c.args[0];
+    }
+    e2e::removeScratchDir(dir);
+}
+
 // Only regular files are read: a device, a named pipe or a directory ends
 // the run before it is opened, and so without waiting or reading forever.
 TEST(Run, SpecialFilesEndTheRunBeforeTheyAreOpened) {
