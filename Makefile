@@ -23,6 +23,7 @@ demo: build
 
 bench: build
 	bash bench/run $(BUILD)/topicc
+	bash bench/html5 $(BUILD)/topicc
 
 fuzz:
 	bash fuzz/run

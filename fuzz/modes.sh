@@ -4,19 +4,21 @@
 # runs, and the files a run needs beside the fuzzed one.
 #
 #   html  the HTML document:      topicc -rout.rtf -pout.hpj page.htm
+#   html5 the document read as a browser reads it:
+#                                 topicc --html5 -rout.rtf -pout.hpj page.htm
 #   def   the definition file:    topicc -s -dfuzz.def -rout.rtf -pout.hpj page.htm
 #   hpj   an existing project:    topicc -rout.rtf -pfuzz.hpj page.htm
 #   cli   the command line:       topicc_fuzz_cli args  (fuzz/cli.cpp: the
 #         arguments one a line, run in a fresh copy of fuzz/project/ with
 #         links to its own folder, confined to that copy)
 
-FUZZ_MODES=(html def hpj cli)
+FUZZ_MODES=(html html5 def hpj cli)
 
 # Exits with a message unless every argument is a mode.
 check_modes() {
   local m
   for m in "$@"; do
-    case $m in html | def | hpj | cli) ;; *) echo "fuzz: unknown mode $m (${FUZZ_MODES[*]})" >&2; exit 2 ;; esac
+    case $m in html | html5 | def | hpj | cli) ;; *) echo "fuzz: unknown mode $m (${FUZZ_MODES[*]})" >&2; exit 2 ;; esac
   done
 }
 
@@ -29,6 +31,7 @@ mode_program() {
 mode_args() {
   case $1 in
     html) echo "-rout.rtf -pout.hpj page.htm" ;;
+    html5) echo "--html5 -rout.rtf -pout.hpj page.htm" ;;
     def) echo "-s -dfuzz.def -rout.rtf -pout.hpj page.htm" ;;
     hpj) echo "-rout.rtf -pfuzz.hpj page.htm" ;;
     cli) echo "args" ;;
@@ -36,13 +39,13 @@ mode_args() {
 }
 
 mode_file() {
-  case $1 in html) echo page.htm ;; def) echo fuzz.def ;; hpj) echo fuzz.hpj ;; cli) echo args ;; esac
+  case $1 in html | html5) echo page.htm ;; def) echo fuzz.def ;; hpj) echo fuzz.hpj ;; cli) echo args ;; esac
 }
 
 # seed files of a mode: the name patterns to collect
 mode_seed_patterns() {
   case $1 in
-    html) echo '*.htm *.html *.HTM' ;;
+    html | html5) echo '*.htm *.html *.HTM' ;;
     def) echo '*.def *.DEF' ;;
     hpj) echo '*.hpj *.HPJ' ;;
     cli) echo 'cmd *.cmd' ;;

@@ -910,11 +910,11 @@ void CodeGen::cgEndImg() {}
 // ---------------------------------------------------------------------------
 // Table output
 
-// "\pard\plain\ql" + kind + "\fs" + FontSize + " ", then the alignment.
+// "\pard\plain\intbl\ql" + kind + "\fs" + FontSize + " ", then the alignment.
 void CodeGen::beginCell(ElementEntry* list, std::string_view kind) {
     idGen(list);
     colGen(list);
-    befehl.assign("\\pard\\plain\\ql");
+    befehl.assign("\\pard\\plain\\intbl\\ql");
     befehl.append(kind);
     befehl.append("\\fs");
     befehl.append(FontSize);

@@ -42,10 +42,15 @@ unsigned Diagnostics::reportedLine() const {
 // The message is written by length, so a NUL byte in it is printed too.
 void Diagnostics::report(const char* prefix, bool withLine, std::string_view message) {
     if (withLine) {
-        printFormat("\n%s line %3u: ", prefix, reportedLine());
-    } else {
-        printFormat("\n%s : ", prefix);
+        reportAt(prefix, reportedLine(), message);
+        return;
     }
+    printFormat("\n%s : ", prefix);
+    sink_.write(message);
+}
+
+void Diagnostics::reportAt(const char* prefix, unsigned line, std::string_view message) {
+    printFormat("\n%s line %3u: ", prefix, line);
     sink_.write(message);
 }
 
@@ -77,6 +82,13 @@ void Diagnostics::derror(std::string_view message) {
 }
 
 void Diagnostics::dwarning(std::string_view message) { report("Warning", false, message); }
+
+void Diagnostics::warningAt(unsigned line, std::string_view message) {
+    reportAt("Warning", line, message);
+    ++warnings;
+}
+
+void Diagnostics::mapLines(const std::vector<unsigned>* sourceLines) { sourceLines_ = sourceLines; }
 
 void Diagnostics::value_of_WarningsErrors(unsigned* w, unsigned* e) const {
     *w = warnings;

@@ -39,6 +39,9 @@ public:
     void warning(std::string_view message);                  // counted, with the line
     void derror(std::string_view message);                   // counted, without a line
     void dwarning(std::string_view message);                 // not counted, without a line
+    // A counted warning about a line that the caller names: a front end
+    // that translated the document reports what it met at its source line.
+    void warningAt(unsigned line, std::string_view message);
 
     // Stores the warning count into the first and the error count into the second.
     void value_of_WarningsErrors(unsigned* warnings, unsigned* errors) const;
@@ -47,6 +50,10 @@ public:
     // as printf formats it (printFormat).
     void print(std::string_view text);
     void printFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The line map of the text read from now on, as the constructor takes
+    // it; null: the lines are the text's own.
+    void mapLines(const std::vector<unsigned>* sourceLines);
 
     // The reports with a line name the line that this counter holds from now
     // on (the input reader's); null, or none given: line 0.
@@ -58,6 +65,7 @@ public:
 
 private:
     void report(const char* prefix, bool withLine, std::string_view message);
+    void reportAt(const char* prefix, unsigned line, std::string_view message);
     [[noreturn]] void endRun(bool withLine, std::string_view message);
     unsigned reportedLine() const;
 

@@ -2,6 +2,7 @@
 
 #include "codegen/codegen.hpp"
 #include "common/utils.hpp"
+#include "driver/frontend.hpp"
 #include "driver/hpj.hpp"
 #include "parse/parser.hpp"
 #include "scan/fileio.hpp"
@@ -43,8 +44,60 @@ void setPath(Text<256>& path, std::string_view value, Diagnostics& diag) {
     if ((path.empty() || path[path.size() - 1] != '\\') && !path.push('\\')) tooLong(diag);
 }
 
-bool isHelpRequest(std::string_view arg) {
-    return arg == "-?" || equalsIgnoringCase(arg, "-h") || equalsIgnoringCase(arg, "-help");
+// The long options: arguments that begin with "--", named up to an "=" that
+// only an option with a value has, its value behind it.
+enum class LongOption { Html5, Translation, Help, Version };
+struct LongOptionRow {
+    LongOption option;
+    const char* name;
+    const char* valueName;  // in the help text; null: the option takes no value
+    const char* help[2];    // its lines in the help text; the second may be null
+};
+constexpr LongOptionRow kLongOptions[] = {
+    {LongOption::Html5, "html5", nullptr,
+     {"read the HTML-file as a web browser reads it (any HTML,", "any character set) and convert what it shows."}},
+    {LongOption::Translation, "translation", "file",
+     {"write what --html5 converts, in the accepted HTML, into", "file and stop; implies --html5."}},
+    {LongOption::Help, "help", nullptr, {"print this text.", nullptr}},
+    {LongOption::Version, "version", nullptr, {"print the version.", nullptr}},
+};
+
+// The option of an argument without its "--"; the help text for one that
+// is unknown, or written without the value it takes or with one it does
+// not take.
+Request takeLongOption(std::string_view text, RunNames& run, Diagnostics& diag) {
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? "" : text.substr(equals + 1);
+    for (const LongOptionRow& row : kLongOptions) {
+        if (name != row.name) continue;
+        if ((row.valueName != nullptr) != (equals != std::string_view::npos)) return Request::HelpText;
+        switch (row.option) {
+            case LongOption::Html5:
+                run.html5 = true;
+                return Request::Convert;
+            case LongOption::Translation:
+                if (value.empty()) return Request::HelpText;
+                setValue(run.translation, value, diag);
+                run.html5 = true;
+                return Request::Convert;
+            case LongOption::Help:
+                return Request::LongHelp;
+            case LongOption::Version:
+                return Request::Version;
+        }
+    }
+    return Request::HelpText;
+}
+
+// What an argument asks for where it stands alone or last: a help request
+// (-?, and -h and -help in any case), --help or --version; Convert for an
+// HTML file.
+Request standingRequest(std::string_view arg) {
+    if (arg == "-?" || equalsIgnoringCase(arg, "-h") || equalsIgnoringCase(arg, "-help")) return Request::HelpText;
+    if (arg == "--help") return Request::LongHelp;
+    if (arg == "--version") return Request::Version;
+    return Request::Convert;
 }
 
 // The value of -a: a whole decimal number, held at the limits of an int.
@@ -88,6 +141,43 @@ void refuseOverwriting(const RunNames& run, Diagnostics& diag) {
     }
 }
 
+// The summary's first lines: the time, the counts of warnings and errors.
+void printCounts(const DosTime& start, const DosTime& end, Diagnostics& diag) {
+    unsigned warningCount = 0;
+    unsigned errorCount = 0;
+    diag.value_of_WarningsErrors(&warningCount, &errorCount);
+    diag.printFormat("\ntime in use : %.2f sec", diffTime(start, end));
+    diag.printFormat("\nWarnings    : %u", warningCount);
+    diag.printFormat("\nErrors      : %u", errorCount);
+}
+
+// The bytes of the document: the text handed in, or the HTML file's.
+std::string_view documentBytes(const RunNames& run, const std::string_view* text, std::string& bytes,
+                               Diagnostics& diag) {
+    if (text != nullptr) return *text;
+    bytes = readHtmlBytes(run.input, diag);
+    return bytes;
+}
+
+// The run that writes the translated document and ends: the document's
+// bytes, the translation with its notes, the file, and a summary of its own.
+int writeTranslationRun(const RunNames& run, const std::string_view* text, Diagnostics& diag, Clock& clock,
+                        const DosTime& start) {
+    Html5Translation translation;
+    {
+        std::string bytes;
+        const std::string_view source = documentBytes(run, text, bytes, diag);
+        if (dosSameTarget(run.translation, run.input)) diag.fileError("translation would overwrite the Inputfile");
+        translation = translateDocument(source, run.document, diag);
+    }
+    writeTranslation(run.translation, translation.document, diag);
+    printCounts(start, clock.now(), diag);
+    diag.printFormat("\nInputfile   : %s", run.input.c_str());
+    diag.printFormat("\nTranslation : %s", run.translation.c_str());
+    diag.printFormat("\nName        : %s\n\n", run.document.name.c_str());
+    return 0;
+}
+
 // Creates the project file, or lists the RTF file in the existing one.
 void handleProjectFile(const RunNames& run, Diagnostics& diag) {
     if (!dosExists(run.project)) {
@@ -117,9 +207,16 @@ public:
           scanner_(input_, buffers_, diag),
           parser_(scanner_, codegen_, buffers_, diag, sizes_, run.document) {}
 
+    // The line map of a translation goes with it.
+    ~Conversion() {
+        if (run_.html5) diag_.mapLines(nullptr);
+    }
+
     int convert(const std::string_view* text, const DosTime& start) {
         if (run_.printSettings) printSizes(sizes_, diag_);
-        if (text != nullptr) {
+        if (run_.html5) {
+            openTranslation(text);
+        } else if (text != nullptr) {
             input_.openText(*text);
         } else {
             input_.openInput(run_.input);
@@ -137,13 +234,25 @@ public:
     }
 
 private:
+    // The translator reads the front end's translation of the document,
+    // and its reports name the lines of the HTML source. The document's
+    // bytes go before the front end's work is done, and the translation
+    // once the reader holds its copy: only the line map stays.
+    void openTranslation(const std::string_view* text) {
+        Html5Translation translation;
+        {
+            std::string bytes;
+            const std::string_view source = documentBytes(run_, text, bytes, diag_);
+            refuseOverwriting(run_, diag_);
+            translation = translateDocument(source, run_.document, diag_);
+        }
+        sourceLines_ = std::move(translation.sourceLine);
+        diag_.mapLines(&sourceLines_);
+        input_.openText(translation.document);
+    }
+
     void printSummary(const DosTime& start, const DosTime& end) {
-        unsigned warningCount = 0;
-        unsigned errorCount = 0;
-        diag_.value_of_WarningsErrors(&warningCount, &errorCount);
-        diag_.printFormat("\ntime in use : %.2f sec", diffTime(start, end));
-        diag_.printFormat("\nWarnings    : %u", warningCount);
-        diag_.printFormat("\nErrors      : %u", errorCount);
+        printCounts(start, end, diag_);
         diag_.printFormat("\nDEF-File    : %s", run_.definitions.c_str());
         diag_.printFormat("\nInputfile   : %s", run_.input.c_str());
         diag_.printFormat("\nRTF-File    : %s", run_.rtf.c_str());
@@ -162,6 +271,7 @@ private:
     CodeGen codegen_;
     Scanner scanner_;
     Parser parser_;
+    std::vector<unsigned> sourceLines_;  // html5: the source line of each line of the translation
 };
 
 }  // namespace
@@ -213,6 +323,21 @@ int helpText(const char* programName, Diagnostics& diag) {
     return 1;
 }
 
+// The long options follow the help text, each in the column of the
+// one-letter options' explanations (a long name on a line of its own).
+int longHelpText(const char* programName, Diagnostics& diag) {
+    helpText(programName, diag);
+    diag.print("\nlong options:\n");
+    for (const LongOptionRow& row : kLongOptions) {
+        std::string option = std::string("--") + row.name;
+        if (row.valueName != nullptr) option += std::string("=") + row.valueName;
+        const char* gap = option.size() < 8 ? "\t\t" : option.size() < 16 ? "\t" : "\n\t\t";
+        diag.printFormat("%s%s%s\n", option.c_str(), gap, row.help[0]);
+        if (row.help[1] != nullptr) diag.printFormat("\t\t%s\n", row.help[1]);
+    }
+    return 0;
+}
+
 void nameRun(std::string_view htmlFile, RunNames& run, Diagnostics& diag) {
     setFileValue(run.input, htmlFile, diag);
     check(run.input, diag);
@@ -221,11 +346,18 @@ void nameRun(std::string_view htmlFile, RunNames& run, Diagnostics& diag) {
     creat_RTF_Name(run.rtf, run.document.name, diag);
 }
 
-// options -> { -a<number> | -d<file> | -f <path> | -p<file> | -r<file> | -s | -t <title> } HTML-file
-// Only the second character of an argument names its option.
-bool processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag) {
+// options -> { -a<number> | -d<file> | -f <path> | -p<file> | -r<file> | -s | -t <title>
+//             | --html5 | --translation=<file> | --help | --version } HTML-file
+// An argument that begins with "--" is a long option; else only its second
+// character names its option.
+Request processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag) {
     for (int i = 1; i < argc - 1; ++i) {
         const char* arg = argv[i];
+        if (arg[0] == '-' && arg[1] == '-') {
+            const Request request = takeLongOption(arg + 2, run, diag);
+            if (request != Request::Convert) return request;
+            continue;
+        }
         const char option = arg[0] == '\0' ? '\0' : arg[1];
         const char* rest = option == '\0' ? "" : arg + 2;
         switch (option) {
@@ -251,10 +383,10 @@ bool processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag) {
                 setValue(run.title, argv[++i], diag);
                 break;
             default:
-                return false;
+                return Request::HelpText;
         }
     }
-    return true;
+    return Request::Convert;
 }
 
 void takeOptions(const ConvertOptions& options, RunNames& run, Diagnostics& diag) {
@@ -264,11 +396,15 @@ void takeOptions(const ConvertOptions& options, RunNames& run, Diagnostics& diag
     if (!options.project.empty()) setValue(run.project, options.project, diag);
     if (!options.rtf.empty()) setValue(run.rtf, options.rtf, diag);
     run.printSettings = options.printSettings;
+    run.html5 = options.html5;
     setValue(run.title, options.title, diag);
 }
 
 int convert(const RunNames& run, const std::string_view* text, Diagnostics& diag, const RunHost& host,
             const DosTime& start) {
+    if (!run.translation.empty()) {
+        return writeTranslationRun(run, text, diag, host.clock != nullptr ? *host.clock : hostClock(), start);
+    }
     Conversion conversion(run, diag, host);
     return conversion.convert(text, start);
 }
@@ -279,10 +415,22 @@ int runTopicc(int argc, char** argv) {
     return guardedRun(diag, [&] {
         diag.printFormat("topicc %s\n", TOPICC_VERSION);
         const char* programName = argc > 0 ? argv[0] : nullptr;
-        if (argc < 2 || isHelpRequest(argv[argc - 1])) return helpText(programName, diag);
+        Request request = argc < 2 ? Request::HelpText : standingRequest(argv[argc - 1]);
         RunNames run;
-        nameRun(argv[argc - 1], run, diag);
-        if (!processOptions(argc, argv, run, diag)) return helpText(programName, diag);
-        return convert(run, nullptr, diag, RunHost{}, start);
+        if (request == Request::Convert) {
+            nameRun(argv[argc - 1], run, diag);
+            request = processOptions(argc, argv, run, diag);
+        }
+        switch (request) {
+            case Request::Convert:
+                return convert(run, nullptr, diag, RunHost{}, start);
+            case Request::HelpText:
+                return helpText(programName, diag);
+            case Request::LongHelp:
+                return longHelpText(programName, diag);
+            case Request::Version:
+                break;
+        }
+        return 0;  // the banner is the version
     });
 }

@@ -23,7 +23,17 @@ struct RunNames {
     FileNameText definitions{"sizes.def"};
     TitleText title{"Manual"};
     bool printSettings = false;
-    DocumentNames document;  // name, path, HeadLabel, SpaltenMax
+    bool html5 = false;        // --html5: the input is read as a browser reads it
+    FileNameText translation;  // --translation: the translated document goes here, and the run ends
+    DocumentNames document;    // name, path, HeadLabel, SpaltenMax
+};
+
+// What the command line asks for once its options are taken.
+enum class Request {
+    Convert,   // the run of the HTML file
+    HelpText,  // an unknown option: the help text, status 1
+    LongHelp,  // --help: the help text and the long options, status 0
+    Version,   // --version: the banner alone, status 0
 };
 
 // What a run is handed besides its names; a test hands in its own.
@@ -39,20 +49,26 @@ void creat_HPJ_Name(FileNameText& out, std::string_view fileName, Diagnostics& d
 void creat_RTF_Name(FileNameText& out, std::string_view fileName, Diagnostics& diag);
 // Writes the help text; returns the status of the run it ends, 1.
 int helpText(const char* programName, Diagnostics& diag);
+// Writes the help text and the long options (--help); returns 0.
+int longHelpText(const char* programName, Diagnostics& diag);
 
 // The names of a run of the HTML file: "/" read as "\", ".htm" added to a
 // name without extension, its path and name split off, and the default
 // names of the outputs.
 void nameRun(std::string_view htmlFile, RunNames& run, Diagnostics& diag);
-// Takes the command line's options in the order they come; false at an
-// option it does not know, for which the help text is due.
-bool processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag);
+// Takes the command line's options in the order they come, up to the
+// first that ends the run: an option it does not know, for which the help
+// text is due, or --help or --version.
+Request processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag);
 // Takes a caller's options, each as the command line takes its option.
 void takeOptions(const ConvertOptions& options, RunNames& run, Diagnostics& diag);
 
 // The run of the named HTML file, or of text held as its content: the
 // settings, the RTF file, the project file and the summary. Returns 0; a
-// fatal report ends it early.
+// fatal report ends it early. With html5, the document's bytes are
+// translated first and the translation converted, its reports naming the
+// lines of the HTML source; with a translation file, the translation is
+// written there and the run ends with its summary.
 int convert(const RunNames& run, const std::string_view* text, Diagnostics& diag, const RunHost& host,
             const DosTime& start);
 

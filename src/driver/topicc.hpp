@@ -21,6 +21,7 @@ struct ConvertOptions {
     std::optional<std::string> path;        // -f: the path of the labels, for the document's directory
     bool printSettings = false;             // -s: list the layout values
     int columns = 100;                      // -a: the most cells of a table row
+    bool html5 = false;                     // --html5: the document read as a browser reads it
 };
 
 // Converts the HTML file as the command line does with these options: the
@@ -33,6 +34,7 @@ int convertFile(std::string_view htmlFile, const ConvertOptions& options = {}, R
 // name, which names the outputs and the labels as convertFile's does and is
 // not read. With sourceLines, line n of the text is reported as line
 // sourceLines[n - 1]: a front end that translated a document names the
-// lines of its source.
+// lines of its source. With html5, the text is the document's bytes, which
+// the run translates itself, and its reports name the lines of the text.
 int convertText(std::string_view documentName, std::string_view text, const ConvertOptions& options = {},
                 ReportSink& sink = console(), const std::vector<unsigned>* sourceLines = nullptr);

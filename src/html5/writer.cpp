@@ -195,6 +195,17 @@ void DocumentWriter::begin(Role role, Align align, int level) {
     // A row, caption or cell of a table that is written as a table.
     if (isTablePart(role) && f.table >= 0 && !frames_[f.table].asText) {
         Frame& t = frames_[f.table];
+        if (role == Role::Caption && !t.tableOpen && !t.captionSeen) {
+            // The caption is a paragraph of its own in front of the table,
+            // centred as a browser shows it: a caption of the translator's
+            // table would stand in the paragraph of the first cell.
+            t.captionSeen = true;
+            closeBoxesAbove(t.depth);
+            f.depth = boxes_.size();
+            openBox(Box::P, 0, f.align != Align::None ? f.align : Align::Center);
+            frames_.push_back(f);
+            return;
+        }
         const bool tableBoxOpen =
             t.tableOpen && boxes_.size() > t.depth && boxes_[t.depth].box == Box::Table;
         if (!t.tableOpen) {

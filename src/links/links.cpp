@@ -346,12 +346,21 @@ int normPATH(LabelText& dosPath) {
     for (std::size_t at; (at = dosPath.view().find("\\\\")) != std::string_view::npos;) dosPath.erase(0, at + 1);
     // A current-directory step leaves one backslash.
     for (std::size_t at; (at = dosPath.view().find("\\.\\")) != std::string_view::npos;) dosPath.erase(at + 1, 2);
-    // A parent step takes the directory in front of it along; one with no
-    // directory in front of it is left as undefined.
+    // A parent step takes the directory in front of it along, also the one
+    // that starts the text (sub\..\x.htm, a document in a subdirectory
+    // converted from the directory above, links to x.htm). One with no
+    // directory in front of it, or only a drive or another parent step, is
+    // left as undefined.
     for (std::size_t at; (at = dosPath.view().find("\\..\\")) != std::string_view::npos;) {
         if (at == 0) return 1;
         std::size_t before = dosPath.view().rfind('\\', at - 1);
-        if (before == std::string_view::npos) return 1;
+        if (before == std::string_view::npos) {
+            const std::size_t drive = at >= 2 && dosPath[1] == ':' ? 2 : 0;
+            const std::string_view folder = dosPath.view().substr(drive, at - drive);
+            if (folder.empty() || folder == "..") return 1;
+            dosPath.erase(drive, at + 4 - drive);
+            continue;
+        }
         dosPath.erase(before, at + 3 - before);
     }
     return 0;

@@ -101,6 +101,13 @@ TEST(DefaultNames, NamesThatDoNotFitEndTheRun) {
     EXPECT_EQ(sink.take(), tooLong);
 }
 
+// The names in a directory.
+std::set<std::string> namesIn(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
 // The names and values a run takes from the command line.
 TEST(Options, SetTheNamesOfTheRun) {
     struct Case {
@@ -141,9 +148,16 @@ TEST(Options, SetTheNamesOfTheRun) {
          [](const RunNames& r) {
              return r.document.HeadLabel == "top_of_file_label" && r.document.SpaltenMax == 100 &&
                     r.definitions == "sizes.def" && r.title == "Manual" && r.rtf == "page.rtf" &&
-                    r.project == "page.hpj" && !r.printSettings;
+                    r.project == "page.hpj" && !r.printSettings && !r.html5 && r.translation.empty();
          },
          "defaults"},
+        {{"-a5", "--html5", "-s", "page.htm"},
+         [](const RunNames& r) { return r.html5 && r.document.SpaltenMax == 5 && r.printSettings; },
+         "long and one-letter options together"},
+        {{"--translation=out/page.htm", "page.htm"},
+         [](const RunNames& r) { return r.html5 && r.translation == "out/page.htm"; }, "--translation implies --html5"},
+        {{"-t", "--help", "page.htm"}, [](const RunNames& r) { return r.title == "--help" && !r.html5; },
+         "the value of -t"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"topicc"};
@@ -155,7 +169,7 @@ TEST(Options, SetTheNamesOfTheRun) {
         Diagnostics diag(sink);
         RunNames run;
         nameRun(args.back(), run, diag);
-        EXPECT_TRUE(processOptions(static_cast<int>(args.size()), argv.data(), run, diag)) << c.what;
+        EXPECT_EQ(processOptions(static_cast<int>(args.size()), argv.data(), run, diag), Request::Convert) << c.what;
         EXPECT_TRUE(c.holds(run)) << c.what;
         EXPECT_EQ(sink.out, "") << c.what;
     }
@@ -168,6 +182,11 @@ TEST(Options, UnrecognisedOptionOrHelpRequestShowsTheHelpText) {
         {"-s", "-x", "page.htm"},        // whatever options came before
         {"", "page.htm"},                // an empty argument names no option
         {"-", "page.htm"},
+        // Long options are named whole, in small letters, and take a value
+        // exactly when they have one.
+        {"--htm5", "page.htm"}, {"--HTML5", "page.htm"}, {"--", "page.htm"},
+        {"--html5=yes", "page.htm"}, {"--translation", "page.htm"}, {"--translation=", "page.htm"},
+        {"-x", "--version", "page.htm"},  // the options are taken in their order
     };
     const auto dir = e2e::makeScratchDir();
     e2e::writeWhole(dir / "page.htm", kPage);
@@ -175,9 +194,41 @@ TEST(Options, UnrecognisedOptionOrHelpRequestShowsTheHelpText) {
         auto run = e2e::runProgram(dir, args);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.out.rfind(kBanner + "Syntax:\ttopicc [options] HTML-File\n\n", 0), 0u) << args[0];
+        EXPECT_EQ(run.out.find("long options"), std::string::npos) << args[0];
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "page.rtf"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "page.hpj"));
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"page.htm"});
+    e2e::removeScratchDir(dir);
+}
+
+// --help and --version answer alone, last, or where the options reach them,
+// with status 0 and nothing written.
+TEST(Options, HelpAndVersionAnswerWithStatusZero) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;  // else the banner alone
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"-s", "--help"}, true},
+        {{"--help", "page.htm"}, true},
+        {{"--html5", "-x", "--help"}, true},  // last, before any option is taken
+        {{"--version"}, false},
+        {{"-rout.rtf", "--version"}, false},
+        {{"--version", "-x", "page.htm"}, false},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        auto run = e2e::runProgram(dir, c.args);
+        EXPECT_EQ(run.status, 0) << c.args[0];
+        if (c.help) {
+            EXPECT_EQ(run.out.rfind(kBanner + "Syntax:\ttopicc [options] HTML-File\n\n", 0), 0u) << c.args[0];
+            EXPECT_NE(run.out.find("\nlong options:\n--html5\t\t"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out, kBanner) << c.args[0];
+        }
+    }
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"page.htm"});
     e2e::removeScratchDir(dir);
 }
 
@@ -300,13 +351,6 @@ TEST(Run, CountedReportsStillEndWithStatusZero) {
     e2e::removeScratchDir(dir);
 }
 
-// The names in a directory.
-std::set<std::string> namesIn(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 std::string tailOf(const std::string& text, std::size_t n) { return text.substr(text.size() - std::min(text.size(), n)); }
 
 // A read that fails is no end of the file: the run ends, and the project
@@ -317,12 +361,15 @@ TEST(Run, AFailedReadEndsTheRun) {
         const char* file;
         const char* after;  // bytes read before the failure
         bool rtfWritten;  // as far as it got, as after every fatal report
+        bool html5 = false;
     };
     const Case cases[] = {
         {"page.htm", "30", true},  // in the middle of the document
         {"sizes.def", "18", false},  // behind its first line
         {"page.hpj", "0", true},
         {"page.hpj", "20", true},
+        {"page.htm", "30", false, true},  // --html5 reads the whole file before the RTF file is made
+        {"page.htm", "0", false, true},
     };
     const std::string project = "[options]\r\nTITLE=Manual\r\n[FILES]\r\npage.rtf";
     for (const Case& c : cases) {
@@ -330,7 +377,9 @@ TEST(Run, AFailedReadEndsTheRun) {
         e2e::writeWhole(dir / "page.htm", kPage);
         e2e::writeWhole(dir / "sizes.def", "font size h1 = 60\nfont size h2 = 50\n");
         e2e::writeWhole(dir / "page.hpj", project);
-        auto run = e2e::runProgram(dir, {"page.htm"},
+        std::vector<std::string> args = {"page.htm"};
+        if (c.html5) args.insert(args.begin(), "--html5");
+        auto run = e2e::runProgram(dir, args,
                                    e2e::withFaults({{"TOPICC_FAULT_READ", c.file}, {"TOPICC_FAULT_READ_AFTER", c.after}}));
         const std::string message = std::string("\nFatal Error : read error on ") + c.file + "\n";
         EXPECT_EQ(run.status, 1) << c.file << " " << run.err;
@@ -341,6 +390,33 @@ TEST(Run, AFailedReadEndsTheRun) {
         EXPECT_EQ(namesIn(dir), expected) << c.file;
         e2e::removeScratchDir(dir);
     }
+}
+
+// The translation goes into a file of its own: never over the document,
+// and a file that cannot be made ends the run. Neither RTF nor project file
+// is written.
+TEST(Run, TheTranslationIsWrittenWhereItMay) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--translation=page.htm", "page.htm"}, "translation would overwrite the Inputfile"},
+        {{"--translation=./page.htm", "page"}, "translation would overwrite the Inputfile"},
+        {{"--translation=nowhere/view.htm", "page.htm"}, "can not create translation file"},
+        {{"--translation=view\n.htm", "page.htm"}, "command-line value holds a control character"},
+    };
+    const auto dir = e2e::makeScratchDir();
+    e2e::writeWhole(dir / "page.htm", kPage);
+    for (const Case& c : cases) {
+        auto run = e2e::runProgram(dir, c.args);
+        const std::string message = std::string("\nFatal Error : ") + c.message + "\n";
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(tailOf(run.out, message.size()), message) << run.out;
+        EXPECT_EQ(e2e::readWhole(dir / "page.htm"), kPage);
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"page.htm"}) << c.args[0];
+    }
+    e2e::removeScratchDir(dir);
 }
 
 // Only regular files are read: a device, a named pipe or a directory ends
@@ -354,6 +430,8 @@ TEST(Run, SpecialFilesEndTheRunBeforeTheyAreOpened) {
     const Case cases[] = {
         {{"zero.htm"}, "zero.htm", false},  // a link to /dev/zero
         {{"pipe.htm"}, "pipe.htm", false},
+        {{"--html5", "zero.htm"}, "zero.htm", false},
+        {{"--html5", "pipe.htm"}, "pipe.htm", false},
         {{"-d/dev/zero", "page.htm"}, "/dev/zero", false},
         {{"-dpipe.htm", "page.htm"}, "pipe.htm", false},
         {{"-dsub", "page.htm"}, "sub", false},

@@ -141,6 +141,36 @@ TEST_F(Interface, ReportsNameTheLinesOfTheSource) {
     EXPECT_NE(mapped.out.find("\nWarning line  40: undefined entity"), std::string::npos) << mapped.out;
 }
 
+// With html5 the document is read as --html5 reads it, from its file or
+// from its bytes held in memory; a caller's line map gives way to the
+// front end's, whose reports name the lines of the HTML source.
+TEST_F(Interface, Html5ConvertsAsTheCommandLineDoes) {
+    const std::string html = "<!DOCTYPE html>\n<title>T</title>\n<div>\n<span>a</span> &rarr;\n"
+                             "<a href=gone.html>b</a></div>\n";
+    e2e::writeWhole("page.html", html);
+    const e2e::ProgramRun program = e2e::runProgram(dir_, {"--html5", "page.html"});
+    ASSERT_EQ(program.status, 0);
+    EXPECT_NE(program.out.find("\nWarning line   4: character U+2192 has no ANSI form, written as ->"
+                               "\nWarning line   5: File not found: gone.html\n"),
+              std::string::npos)
+        << program.out;
+    const std::string rtf = e2e::readWhole("page.rtf");
+
+    ConvertOptions options;
+    options.html5 = true;
+    const std::vector<unsigned> callersLines = {90, 91, 92, 93, 94, 95, 96, 97};
+    for (bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "text" : "file");
+        fs::remove("page.rtf");
+        TextSink sink;
+        const int status = inMemory ? convertText("page.html", html, options, sink, &callersLines)
+                                    : convertFile("page.html", options, sink);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(timeAsZero(kBanner + sink.out), timeAsZero(program.out));
+        EXPECT_EQ(e2e::readWhole("page.rtf"), rtf);
+    }
+}
+
 // The summary's times come from the clock the run is handed.
 TEST_F(Interface, TheSummaryTimesTheRunByItsClock) {
     struct Steps : Clock {

@@ -11,7 +11,8 @@
 //               compared with CR LF read as LF
 //
 // Every .rtf file that a run with status 0 leaves behind must have balanced
-// braces, not counting the escaped "\{", "\}" and "\\".
+// braces, not counting the escaped "\{", "\}" and "\\", and every
+// paragraph of a table row must be marked as one of the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,45 @@ std::string braceFault(const std::string& rtf) {
     return depth == 0 ? std::string() : std::to_string(depth) + " group(s) left open";
 }
 
+// Empty when every paragraph of a table row is marked as one of the table,
+// else where one is not. "\pard" resets the paragraph's properties, \intbl
+// among them, so every cell that starts with it must mark itself again, or a
+// reader runs the text of its cells together.
+std::string tableParagraphFault(const std::string& rtf) {
+    bool inRow = false;     // between a row's first \intbl and its \row
+    bool unmarked = false;  // a \pard in the row has not been followed by \intbl yet
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] != '\\') {
+            if (unmarked && rtf[i] != '\r' && rtf[i] != '\n' && rtf[i] != ' ')
+                return "table text without \\intbl at byte " + std::to_string(i);
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[end]))) ++end;
+        const std::string word = rtf.substr(i + 1, end - i - 1);
+        if (word.empty()) {  // a control symbol: "\{", "\~" and the like are text
+            if (unmarked) return "table text without \\intbl at byte " + std::to_string(i);
+            ++i;
+            continue;
+        }
+        if (word == "intbl") {
+            inRow = true;
+            unmarked = false;
+        } else if (word == "row") {
+            inRow = false;
+            unmarked = false;
+        } else if (word == "pard" && inRow) {
+            unmarked = true;
+        } else if (word == "cell" && unmarked) {
+            return "table cell without \\intbl at byte " + std::to_string(i);
+        }
+        while (end < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[end])) || rtf[end] == '-')) ++end;
+        if (end < rtf.size() && rtf[end] == ' ') ++end;
+        i = end - 1;
+    }
+    return {};
+}
+
 int expectedStatus(const fs::path& out) {
     fs::path file = out / "status";
     if (!fs::exists(file)) return 0;
@@ -118,7 +158,9 @@ TEST_P(Fixture, Run) {
     if (run.status == 0) {
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(work)) {
             if (e.is_regular_file() && e.path().extension() == ".rtf") {
-                EXPECT_EQ(braceFault(e2e::readWhole(e.path())), "") << fs::relative(e.path(), work);
+                const std::string rtf = e2e::readWhole(e.path());
+                EXPECT_EQ(braceFault(rtf), "") << fs::relative(e.path(), work);
+                EXPECT_EQ(tableParagraphFault(rtf), "") << fs::relative(e.path(), work);
             }
         }
     }

@@ -1,7 +1,7 @@
 // A real RTF reader reads what the program writes: unrtf converts every RTF
 // file that a successful end-to-end case and the demo produce into plain
-// text, without an error, and the words of the HTML document's text turn up
-// in that text. This catches RTF that a reader would stumble over or lose
+// text, without an error, and the words of the HTML document's text (for a
+// --html5 case, of the translation that is converted) turn up in that text. This catches RTF that a reader would stumble over or lose
 // text in (an unescaped brace, a control word run into a word), which a
 // byte comparison against hand-traced output cannot show.
 #include <gtest/gtest.h>
@@ -193,6 +193,28 @@ bool succeeds(const fs::path& fixture) {
     return !fs::exists(status) || std::atoi(e2e::readWhole(status).c_str()) == 0;
 }
 
+bool holds(const std::vector<std::string>& args, std::string_view prefix) {
+    return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(prefix, 0) == 0; });
+}
+
+// A run that converts nothing: the long help text, the version, or the
+// translation written for the user.
+bool convertsNothing(const std::vector<std::string>& args) {
+    return holds(args, "--help") || holds(args, "--version") || holds(args, "--translation=");
+}
+
+// The document that a --html5 run converts: its translation, which the
+// program writes with the same arguments into the scratch folder. Its
+// words are the words that the front end makes of the HTML, in the order
+// in which the translator gets them.
+fs::path translationOf(const fs::path& work, const fs::path& scratch, std::vector<std::string> args) {
+    const fs::path translation = scratch / "translation.htm";
+    args.insert(args.end() - 1, "--translation=" + translation.string());
+    const e2e::ProgramRun run = e2e::runProgram(work, args);
+    EXPECT_TRUE(run.exited && run.status == 0) << run.out;
+    return translation;
+}
+
 TEST(RtfReader, ReadsEveryFixtureThatConverts) {
     const std::string reader = findReader();
     if (reader.empty()) GTEST_SKIP() << "unrtf is not on PATH";
@@ -200,17 +222,21 @@ TEST(RtfReader, ReadsEveryFixtureThatConverts) {
     std::vector<fs::path> fixtures;
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(TOPICC_FIXTURES, ec)) {
-        if (e.is_directory() && succeeds(e.path())) fixtures.push_back(e.path());
+        if (e.is_directory() && succeeds(e.path()) && !convertsNothing(e2e::readArguments(e.path() / "cmd"))) {
+            fixtures.push_back(e.path());
+        }
     }
     std::sort(fixtures.begin(), fixtures.end());
 
     for (const fs::path& fixture : fixtures) {
         SCOPED_TRACE(fixture.filename().string());
         const fs::path work = e2e::makeScratchDir();
-        ASSERT_FALSE(work.empty()) << "no scratch directory";
+        const fs::path scratch = e2e::makeScratchDir();
+        ASSERT_FALSE(work.empty() || scratch.empty()) << "no scratch directory";
         if (fs::exists(fixture / "in")) fs::copy(fixture / "in", work, fs::copy_options::recursive);
         const std::vector<std::string> args = e2e::readArguments(fixture / "cmd");
-        const fs::path input = inputFile(work, args);
+        fs::path input = inputFile(work, args);
+        if (holds(args, "--html5")) input = translationOf(work, scratch, args);
         const e2e::ProgramRun run = e2e::runProgram(work, args);
         if (run.exited && run.status == 0) {
             std::vector<fs::path> documents;
@@ -220,6 +246,7 @@ TEST(RtfReader, ReadsEveryFixtureThatConverts) {
             ADD_FAILURE() << "the run ended with " << (run.exited ? "status " : "signal ") << run.status;
         }
         e2e::removeScratchDir(work);
+        e2e::removeScratchDir(scratch);
     }
 }
 

@@ -74,9 +74,12 @@ constexpr Case kElementMap[] = {
     {"rule and heading", "<h3 align=center>T</h3><hr><p align=right>r</p>", "<h3 align=center>T</h3><hr><p align=right>r</p>"},
     {"table sections", "<table><caption>C</caption><thead><tr><th>h</th></tr></thead><tbody><tr><td>d</td></tr></tbody>"
                        "<tfoot><tr><td>f</td></tr></tfoot></table>",
-     "<table><caption>C</caption><tr><th>h</th></tr><tr><td>d</td></tr><tr><td>f</td></tr></table>"},
-    {"caption moved first", "<table><tr><td>d</td></tr><caption>C</caption></table>",
-     "<table><caption>C</caption><tr><td>d</td></tr></table>"},
+     "<p align=center>C</p><table><tr><th>h</th></tr><tr><td>d</td></tr><tr><td>f</td></tr></table>"},
+    // The caption is a centred paragraph in front of the table, wherever the source has it.
+    {"caption in front", "<table><tr><td>d</td></tr><caption>C</caption></table>",
+     "<p align=center>C</p><table><tr><td>d</td></tr></table>"},
+    {"caption's own alignment", "<table><caption align=left>C</caption><tr><td>d</td></tr></table>",
+     "<p align=left>C</p><table><tr><td>d</td></tr></table>"},
     {"preformatted kin", "<xmp>a<b></xmp><listing>\nl</listing>", "<pre>a&lt;b&gt;</pre><pre>l</pre>"},
 };
 

@@ -93,7 +93,11 @@ const LinkRow kLinkRows[] = {
     {"c:\\help\\", "intro.htm", "../../x.htm", 1, nullptr, nullptr, nullptr},
     {"c:\\help\\", "intro.htm", "gone.htm", 2, nullptr, nullptr, "c:\\help\\gone.htm"},
     {"c:\\help\\", "intro.htm", "gone.htm#x", 2, nullptr, nullptr, "c:\\help\\gone.htm#x"},
-    {"", "intro.htm", "x/../y.htm", 1, nullptr, nullptr, nullptr},
+    // The directory that starts the label text goes with the parent step.
+    {"", "intro.htm", "y/../x.htm", 0, "x.htm_top_of_file_label", nullptr, "x.htm"},
+    {"sub\\", "intro.htm", "../x.htm", 0, "x.htm_top_of_file_label", nullptr, "x.htm"},
+    {"", "intro.htm", "y/../../x.htm", 0, ".._x.htm_top_of_file_label", nullptr, "..\\x.htm"},
+    {"", "intro.htm", "../../x.htm", 1, nullptr, nullptr, nullptr},
     {"", "intro.htm", "../x.htm", 0, ".._x.htm_top_of_file_label", nullptr, "..\\x.htm"},
     {"c:\\help\\", "INTRO.HTM", "#sec1", 0, "c__help_INTRO.HTM_sec1", "INTRO.HTM#sec1", nullptr},
 };
@@ -269,7 +273,12 @@ TEST(Links, NormalisedPaths) {
         {"a..\\x.htm", 0, "a..\\x.htm"},
         {"\\..\\x.htm", 1, nullptr},
         {"c:\\..\\x.htm", 1, nullptr},
-        {"x\\..\\y.htm", 1, nullptr},
+        {"x\\..\\y.htm", 0, "y.htm"},
+        {"x\\y\\..\\..\\z.htm", 0, "z.htm"},
+        {"x\\..\\..\\y.htm", 0, "..\\y.htm"},
+        {"c:x\\..\\y.htm", 0, "c:y.htm"},
+        {"..\\..\\x.htm", 1, nullptr},
+        {"c:..\\..\\x.htm", 1, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.before);
@@ -469,6 +478,9 @@ TEST_F(HostProject, LongNamedDocumentsLinkToEachOther) {
         {"manual", "", "getting-started.html", "sub/deep-dive.html#tuning", "sub\\", "deep-dive.html", "tuning"},
         {"manual", "sub\\", "deep-dive.html", "#tuning", "sub\\", "deep-dive.html", "tuning"},
         {"manual", "", "getting-started.html", "x.htm#sec", "", "x.htm", "sec"},
+        // Converted from the project's folder: back up out of the subdirectory.
+        {"manual", "sub\\", "deep-dive.html", "../getting-started.html", "", "getting-started.html", nullptr},
+        {"manual", "sub\\", "deep-dive.html", "../x.htm#sec", "", "x.htm", "sec"},
         // Converted from above the project: back up out of the subdirectory.
         {"", "manual\\", "getting-started.html", "sub/deep-dive.html#tuning", "manual\\sub\\", "deep-dive.html",
          "tuning"},
@@ -520,10 +532,6 @@ TEST_F(HostProject, LongNameLabels) {
     LabelText label;
     ASSERT_EQ(doc.links.url2rlf(target, label), 0);
     EXPECT_EQ(label, "Getting_Started.HTM_Quick_Start");
-    // Back out of a subdirectory with no directory in front of it stays undefined.
-    CurrentDocument sub("sub\\", "deep-dive.html");
-    LabelText back("../getting-started.html");
-    EXPECT_EQ(sub.links.url2rlf(back, label), 1);
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+-s
+--html5
+-pproject.hpj
+getting-started.html

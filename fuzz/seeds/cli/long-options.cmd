@@ -1,0 +1,5 @@
+--html5
+-a2
+--translation=sub\view.htm
+-rout.rtf
+sub\deep-dive.html

@@ -1,0 +1,30 @@
+#include "driver/frontend.hpp"
+
+#include "common/utils.hpp"
+#include "platform/dosfile.hpp"
+
+std::string readHtmlBytes(std::string_view fileName, Diagnostics& diag) {
+    refuseSpecialFile(fileName, diag);
+    DosFilePtr file(dosOpen(fileName, DosMode::Read));
+    if (file == nullptr) diag.fileError("Inputfile not found!");
+    std::string bytes;
+    if (dosReadAll(file.get(), bytes) != 0) readError(fileName, diag);
+    if (dosClose(file.release()) != 0) diag.fileError("Inputfile not closed");
+    return bytes;
+}
+
+Html5Translation translateDocument(std::string_view bytes, const DocumentNames& document, Diagnostics& diag) {
+    Html5Options options;
+    options.documentName.assign(document.name.view());
+    options.maxColumns = document.SpaltenMax;
+    Html5Translation translation = translateHtml5(bytes, options);
+    for (const Html5Note& note : translation.notes) diag.warningAt(note.line, note.message);
+    return translation;
+}
+
+void writeTranslation(std::string_view fileName, std::string_view document, Diagnostics& diag) {
+    DosFilePtr file(dosOpen(fileName, DosMode::Write));
+    if (file == nullptr) diag.fileError("can not create translation file");
+    dosWrite(file.get(), document);
+    if (dosClose(file.release()) != 0) diag.fileError("can not close translation file");
+}

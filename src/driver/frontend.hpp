@@ -1,0 +1,27 @@
+// The HTML5 front end in a run: the HTML file read as a browser reads it,
+// its bytes translated into the accepted vocabulary, and what the front end
+// met reported through the run's diagnostics; or the translation written
+// into a file of its own, for the user to read or edit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/types.hpp"
+#include "diagnostics/error.hpp"
+#include "html5/translate.hpp"
+
+// The bytes of the HTML file as they stand, with the tests of the
+// translator's input: a file that is no regular file, "Inputfile not
+// found!" and a failed read end the run.
+std::string readHtmlBytes(std::string_view fileName, Diagnostics& diag);
+
+// The translation of the document's bytes, for the document's name and
+// column limit; the front end's notes are reported as counted warnings at
+// their source lines.
+Html5Translation translateDocument(std::string_view bytes, const DocumentNames& document, Diagnostics& diag);
+
+// Writes the translated document into the file as a DOS text file, its
+// lines ended by carriage return and line feed; read back, it is the text
+// that the translator would read in memory.
+void writeTranslation(std::string_view fileName, std::string_view document, Diagnostics& diag);
