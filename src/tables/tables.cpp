@@ -122,13 +122,21 @@ int Parser::measureColumns(Columns& c) {
         case SYM_TH:
             if (!c.openCell()) diag_.fatalError("table too big");
             break;
-        case SYM_PCDATA:
-            scanner_.keepText();
-            // Line ends are no printed characters, but would be measured as some.
+        case SYM_PCDATA: {
+            // Line ends are no printed characters, but would be measured as
+            // some. A run lent from the input is measured there: its line
+            // ends (CR LF, a lone CR or LF) are all CR or LF, and at most a
+            // page of them cannot reach the limit of ftextlen.
+            std::string_view run;
+            if (scanner_.takeTextRun(&run)) {
+                c.sum += lineWidth(run);
+                break;
+            }
             if (buffers_.replace(ftext, '\n', "") < 0) diag_.fatalError("corrupted text");
             c.sum += buffers_.ftextlen(ftext);
             buffers_.deleteText(ftext);
             break;
+        }
         case SYM_ENTITY:
             c.sum += entitylen(fentity);
             break;
