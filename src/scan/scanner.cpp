@@ -453,16 +453,20 @@ struct TagParts {
 bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
 
 // The start tag behind "<", t its characters up to the ">" (a name first,
-// spaces between the parts): the states from the tag name on, each a loop
-// over the characters it passes. False where the plain way would report a
-// fault or the parts do not fit.
+// spaces between the parts; t lies in the reader's buffer): the states from
+// the tag name on, each passing its characters in one search or loop.
+// False where the plain way would report a fault or the parts do not fit.
 bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
     const std::size_t n = t.size();
     auto passSpaces = [&](std::size_t at) {
         while (at < n && t[at] == ' ') ++at;
         return at;
     };
-    std::size_t at = nameFrom;
+    // Up to the first of the bytes, or the end of the tag.
+    auto upTo = [&](auto stops, std::size_t at) {
+        return static_cast<std::size_t>(decltype(stops)::findPadded(t.data() + at, t.data() + n) - t.data());
+    };
+    std::size_t at = nameFrom;  // a tag name is short: a plain loop
     while (at < n && t[at] != ' ') ++at;
     parts.name = t.substr(nameFrom, at - nameFrom);
     parts.last = kTagName;
@@ -472,8 +476,8 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
         at = passSpaces(at + 1);
         parts.last = kBetweenAttrs;
         if (at == n) break;
-        const std::size_t nameStart = at++;
-        while (at < n && t[at] != '=' && t[at] != ' ') ++at;
+        const std::size_t nameStart = at;
+        at = upTo(StopBytes<'=', ' '>{}, at + 1);
         parts.attrName = t.substr(nameStart, at - nameStart);
         parts.last = kAttrName;
         if (at == n) break;
@@ -489,7 +493,7 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
         if (at == n) break;
         if (t[at] == '=') return false;  // "two '=' in assignment"
         const std::size_t valueStart = at;
-        while (at < n && t[at] != ' ') ++at;
+        at = upTo(StopBytes<' '>{}, at);
         parts.attrValue = t.substr(valueStart, at - valueStart);
         parts.last = kValue;
         if (at == n) break;
