@@ -146,6 +146,7 @@ void Links::followDocument() {
     anchorLabel_.known = false;
     linkLabel_.known = false;
     fileLabels_.clear();
+    fileLinkNames_.clear();
 }
 
 // A link to a file whose label is learnt, where the label text it makes
@@ -155,8 +156,7 @@ void Links::followDocument() {
 // the plain way.
 bool Links::knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result) {
     if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return false;
-    fileLinkKey_.assign(target.view().substr(0, filePart));
-    const auto known = fileLabels_.find(fileLinkKey_);
+    const auto known = fileLabels_.find(target.view().substr(0, filePart));
     if (known == fileLabels_.end()) return false;
     const FileLabel& file = known->second;
     if (file.result != 0) {
@@ -165,10 +165,8 @@ bool Links::knownFileLink(const LabelText& target, std::size_t filePart, LabelTe
     }
     const std::string_view fragment = target.view().substr(filePart);
     if (fragment.empty()) {
-        if (file.prefix.size() + 1 + names_.HeadLabel.size() > LabelText::capacity) return false;
-        out.assign(file.prefix);
-        appendMapped(out, "#");
-        appendMapped(out, names_.HeadLabel.view());
+        if (!file.topFits) return false;
+        out.assign(file.top);
     } else {
         out.assign(file.prefix);
         appendMapped(out, fragment);
@@ -187,8 +185,16 @@ void Links::learnFileLink(const LabelText& target, std::size_t filePart, const L
     if (result == 0) {
         const std::size_t tail = filePart == target.size() ? 1 + names_.HeadLabel.size() : target.size() - filePart;
         file.prefix.assign(out.view().substr(0, out.size() - tail));
+        file.topFits = file.prefix.size() + 1 + names_.HeadLabel.size() <= LabelText::capacity;
+        if (file.topFits) {
+            LabelText top(file.prefix);
+            appendMapped(top, "#");
+            appendMapped(top, names_.HeadLabel.view());
+            file.top.assign(top.view());
+        }
     }
-    fileLabels_.emplace(std::string(target.view().substr(0, filePart)), std::move(file));
+    fileLinkNames_.emplace_back(target.view().substr(0, filePart));
+    fileLabels_.emplace(fileLinkNames_.back(), std::move(file));
 }
 
 // The label was made the plain way and ends in the mapped "#" and name of

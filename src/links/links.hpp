@@ -3,6 +3,7 @@
 // also across documents converted in separate runs.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +56,8 @@ private:
     struct FileLabel {
         int result = 0;      // 0 resolved, 2 the file does not exist
         std::string prefix;  // resolved: the label in front of the mapped "#"
+        bool topFits = false;  // the label of the file's first topic fits a label
+        std::string top;       // that label: the prefix, "_" and the mapped head label
     };
     bool knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result);
     void learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result);
@@ -75,8 +78,10 @@ private:
     std::string fileKey_;  // the key being looked up, kept for its room
     OwnLabel anchorLabel_;  // label2rlf: path, name, the shortening
     OwnLabel linkLabel_;    // url2rlf: path, name, the path rules, the shortening
-    std::unordered_map<std::string, FileLabel> fileLabels_;  // at most 4096 files
-    std::string fileLinkKey_;  // the key being looked up, kept for its room
+    // At most 4096 files, by their file parts, which fileLinkNames_ holds
+    // (its strings never move), so that a lookup takes the part in place.
+    std::unordered_map<std::string_view, FileLabel> fileLabels_;
+    std::deque<std::string> fileLinkNames_;
     Text<256> learntPath_;  // the names those labels were learnt for
     FileNameText learntName_;
     Text<64> learntHead_;
