@@ -136,6 +136,22 @@ void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
     }
 }
 
+// Constant fragments written often, prepared once (dosConstant).
+constexpr DosConstant kBreakAndSpacing = dosConstant("\\par\\par\\pard\\plain\n");
+constexpr DosConstant kParagraphEnd = dosConstant("\\par\\pard\\plain\n");
+constexpr DosConstant kPar = dosConstant("\\par\n");
+constexpr DosConstant kLine = dosConstant("\\line\n");
+constexpr DosConstant kBoldGroup = dosConstant("{\\b ");
+constexpr DosConstant kItalicGroup = dosConstant("{\\i ");
+constexpr DosConstant kTypewriter = dosConstant("\\f1 ");
+constexpr DosConstant kGroupEnd = dosConstant("}");
+constexpr DosConstant kColourEnd = dosConstant("\\cf0\n");
+constexpr DosConstant kBlank = dosConstant(" ");
+constexpr DosConstant kJumpGroup = dosConstant("{\\uldb ");
+constexpr DosConstant kInTable = dosConstant("\\intbl");
+constexpr DosConstant kRowEnd = dosConstant("\\row\n");
+constexpr DosConstant kCellEnd = dosConstant("\\cell");
+
 // Bullets by the depth of bulleted lists, UlCtr modulo 4.
 constexpr std::string_view kBullets[] = {
     "{\\f2 *}",     // 0: asterisk (fourth level)
@@ -352,7 +368,7 @@ std::string_view CodeGen::getStackSym() {
 // The paragraph break that sets a list off from running text before it.
 void CodeGen::listStart() {
     if (spaceFlag == 0) {
-        printString("\\par\\par\\pard\\plain\n");
+        printString(kBreakAndSpacing);
         spaceFlag = 1;
     }
 }
@@ -360,13 +376,13 @@ void CodeGen::listStart() {
 // The closing break of a list, unless its last item has written one.
 void CodeGen::listEnd() {
     if (spaceFlag == 0) {
-        printString("\\par\\pard\\plain\n");
+        printString(kParagraphEnd);
         spaceFlag = 1;
     }
 }
 
 void CodeGen::closingBreak() {
-    printString("\\par\\pard\\plain\n");
+    printString(kParagraphEnd);
     spaceFlag = 1;
 }
 
@@ -604,7 +620,7 @@ void CodeGen::cgBeginDt(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        printString("\\par\n");
+        printString(kPar);
         spaceFlag = 1;
     }
     start("\\li");
@@ -639,7 +655,7 @@ void CodeGen::cgBeginBlockquote(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        printString("\\par\n");
+        printString(kPar);
         spaceFlag = 1;
     }
     ++BlCtr;
@@ -775,7 +791,7 @@ void CodeGen::cgEndHr() {}
 
 void CodeGen::cgBeginBr(ElementEntry* list) {
     idGen(list);
-    printString("\\line\n");
+    printString(kLine);
 }
 
 void CodeGen::cgEndBr() {}
@@ -783,7 +799,7 @@ void CodeGen::cgEndBr() {}
 // Italic text in the running paragraph; no break follows its end.
 void CodeGen::cgBeginAddress(ElementEntry* list) {
     if (spaceFlag == 0) {
-        printString("\\par\n");
+        printString(kPar);
         spaceFlag = 1;
     }
     cgBeginI(list);
@@ -802,9 +818,9 @@ void CodeGen::cgBeginFormat(int symbol, ElementEntry* list) {
     if (row->look != Look::Colour) idGen(list);
     colGen(list);
     switch (row->look) {
-        case Look::Bold: printString("{\\b "); break;
-        case Look::Italic: printString("{\\i "); break;
-        case Look::Typewriter: printString("\\f1 "); break;
+        case Look::Bold: printString(kBoldGroup); break;
+        case Look::Italic: printString(kItalicGroup); break;
+        case Look::Typewriter: printString(kTypewriter); break;
         case Look::Colour: break;
     }
 }
@@ -814,7 +830,7 @@ void CodeGen::cgEndFormat(int symbol) {
     if (row == nullptr) return;
     switch (row->look) {
         case Look::Bold:
-        case Look::Italic: printString("}"); break;
+        case Look::Italic: printString(kGroupEnd); break;
         case Look::Typewriter:
             start("\\fs");
             put(sizes_.fsDefault);
@@ -822,7 +838,7 @@ void CodeGen::cgEndFormat(int symbol) {
             send();
             FontSize = sizes_.fsDefault;
             break;
-        case Look::Colour: printString("\\cf0\n"); break;
+        case Look::Colour: printString(kColourEnd); break;
     }
 }
 
@@ -846,7 +862,7 @@ void CodeGen::cgBeginEmc(ElementEntry* list) { cgBeginFormat(SYM_EMC, list); }
 // The blank in front of the switch back to colour 0 is text: it stands for
 // the white space that the scanner skipped behind the end tag.
 void CodeGen::cgEndEmc(bool spaceBehind) {
-    if (spaceBehind) printString(" ");
+    if (spaceBehind) printString(kBlank);
     cgEndFormat(SYM_EMC);
 }
 
@@ -870,7 +886,7 @@ void CodeGen::cgBeginA(ElementEntry* list) {
     LabelText target(value.view());
     switch (links_.url2rlf(target, RLF)) {
         case 0:
-            printString("{\\uldb ");
+            printString(kJumpGroup);
             pushJump(RLF);
             return;
         case 1: linkWarning("undefined URL: ", target); break;
@@ -977,18 +993,18 @@ void CodeGen::cgEndCaption() {}
 
 void CodeGen::cgBeginTr(ElementEntry* list) {
     idGen(list);
-    printString("\\intbl");
+    printString(kInTable);
 }
 
-void CodeGen::cgEndTr() { printString("\\row\n"); }
+void CodeGen::cgEndTr() { printString(kRowEnd); }
 
 void CodeGen::cgBeginTh(ElementEntry* list) { beginCell(list, "\\b"); }
 
-void CodeGen::cgEndTh() { printString("\\cell"); }
+void CodeGen::cgEndTh() { printString(kCellEnd); }
 
 void CodeGen::cgBeginTd(ElementEntry* list) { beginCell(list, ""); }
 
-void CodeGen::cgEndTd() { printString("\\cell"); }
+void CodeGen::cgEndTd() { printString(kCellEnd); }
 
 int cellBoundary(int fontSize, float unit2Twips, int rightEdge) {
     const double twips = static_cast<double>(fontSize) * static_cast<double>(unit2Twips) *

@@ -28,6 +28,7 @@ public:
     void closeOutput();                          // "Outputfile not closed"
     // Writes the text to the RTF file unchanged.
     void printString(std::string_view text) { dosWrite(FpO.get(), text); }
+    void printString(const DosConstant& text) { dosWriteConstant(FpO.get(), text); }
 
     // Paragraph attributes.
     void idGen(ElementEntry* list);

@@ -167,6 +167,40 @@ inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
     return dosWriteSlow(f, data, n);
 }
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
+
+// A constant text, with what dosWrite would find in it found once, when it
+// is made: whether it holds no newline, or one at its end only.
+struct DosConstant {
+    std::string_view text;
+    bool plain = false;     // no newline, or one as the last character
+    bool endsLine = false;  // the last character is a newline
+};
+constexpr DosConstant dosConstant(std::string_view text) {
+    DosConstant c{text};
+    const std::size_t newline = text.find('\n');
+    c.endsLine = !text.empty() && text.back() == '\n';
+    c.plain = newline == std::string_view::npos || newline + 1 == text.size();
+    return c;
+}
+
+// Writes a constant text as dosWrite does: where it fits the buffer and
+// is plain, one copy of a known length.
+inline int dosWriteConstant(DosFile* f, const DosConstant& c) {
+    const std::size_t n = c.text.size();
+    if (c.plain && f->writing && n + (c.endsLine ? 1 : 0) <= f->cap - f->pos) {
+        if (c.endsLine) {
+            std::memcpy(f->buf + f->pos, c.text.data(), n - 1);
+            f->buf[f->pos + n - 1] = '\r';
+            f->buf[f->pos + n] = '\n';
+            f->pos += n + 1;
+        } else {
+            std::memcpy(f->buf + f->pos, c.text.data(), n);
+            f->pos += n;
+        }
+        return f->failed ? 1 : 0;
+    }
+    return dosWrite(f, c.text);
+}
 int dosWriteBytesSlow(DosFile* f, const char* data, std::size_t n);
 
 // Writes bytes as they stand, without the newline conversion of text mode;
