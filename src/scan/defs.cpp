@@ -163,7 +163,8 @@ void freeElementList(ElementEntry* list) {
 
 std::string_view whichEntity(std::string_view name, Diagnostics& diag) {
     for (const EntityEntry& e : kEntities) {
-        if (e.name == name) return e.rtf;
+        // The first character and the length rule most names out at once.
+        if (e.name.size() == name.size() && e.name[0] == name[0] && e.name == name) return e.rtf;
     }
     diag.warning("undefined entity");
     return "SONDERZEICHEN";

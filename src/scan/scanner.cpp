@@ -30,9 +30,8 @@ enum State {
 bool isTagSpace(int c) { return c == ' ' || c == '\n' || c == '\r'; }
 
 // White space behind a tag; bytes above 127 never are.
-bool isSpaceBehindTag(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+using SpaceBehindTag = StopBytes<' ', '\t', '\n', '\v', '\f', '\r'>;
+bool isSpaceBehindTag(int c) { return c >= 0 && SpaceBehindTag::contains(static_cast<unsigned char>(c)); }
 
 // The end tags of the phrase elements inside running text: the white space
 // behind them is character data, or "<b>Enter</b> to" would lose the blank
