@@ -204,11 +204,21 @@ constexpr FormatRow kFormats[] = {
 };
 static_assert(sizeof(kFormats) / sizeof(kFormats[0]) == 9, "nine character-formatting elements");
 
-const FormatRow* findFormat(int symbol) {
-    for (const FormatRow& row : kFormats) {
-        if (row.start == symbol || row.end == symbol) return &row;
+// The row of each start and end symbol, plus one; 0 for the other symbols.
+constexpr std::array<unsigned char, SYM_COUNT> formatRows() {
+    std::array<unsigned char, SYM_COUNT> rows{};
+    for (std::size_t i = 0; i < sizeof(kFormats) / sizeof(kFormats[0]); ++i) {
+        rows[static_cast<std::size_t>(kFormats[i].start)] = static_cast<unsigned char>(i + 1);
+        rows[static_cast<std::size_t>(kFormats[i].end)] = static_cast<unsigned char>(i + 1);
     }
-    return nullptr;
+    return rows;
+}
+constexpr std::array<unsigned char, SYM_COUNT> kFormatRow = formatRows();
+
+const FormatRow* findFormat(int symbol) {
+    if (symbol < 0 || symbol >= SYM_COUNT) return nullptr;
+    const unsigned row = kFormatRow[static_cast<std::size_t>(symbol)];
+    return row == 0 ? nullptr : &kFormats[row - 1];
 }
 
 // Colour numbers 0 to 15 index the colour table.
