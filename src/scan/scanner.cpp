@@ -580,9 +580,17 @@ int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     Call k(ftext, fentity, elementDaten);
     for (;;) {
         int fast = kNotLent;
-        if (status == kText && lending_) {
-            const int behind = lendRun(k);
-            if (behind != kNotLent) fast = textState(k, behind);
+        if (status == kText) {
+            const std::string_view ahead = in_.ahead();
+            if (!ahead.empty() && ahead[0] == '<') {
+                // A tag right behind the last one: its "<" read in the buffer
+                // as lies reads it, for the text state.
+                in_.passPlain(1);
+                fast = textState(k, '<');
+            } else if (lending_) {
+                const int behind = lendRun(k);
+                if (behind != kNotLent) fast = textState(k, behind);
+            }
         } else if (status == kTagStart) {
             fast = bufferedTag(k);
         } else if (status == kEntity && !k.entityCollected) {  // only from its first character on
