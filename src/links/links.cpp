@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "common/stopbytes.hpp"
 #include "platform/dosdir.hpp"
 
 namespace {
@@ -108,30 +107,60 @@ void appendMapped(LabelText& label, std::string_view text) {
     for (std::size_t i = from; i < label.size(); ++i) d[i] = kLabelChar[static_cast<unsigned char>(d[i])];
 }
 
-template <unsigned char... Bytes>
-bool holdsAny(std::string_view text) {
-    return StopBytes<Bytes...>::find(text.data(), text.data() + text.size()) != text.data() + text.size();
+constexpr std::size_t npos = std::string_view::npos;
+
+// What the learnt labels need to know of a target, from one look at it:
+// where its first "#" is, and whether the URL rules ("?", ":") find
+// anything in front of it, and the URL or the path rules ("/", "\")
+// anything behind it.
+struct TargetShape {
+    std::size_t hash = npos;
+    bool urlInFile = false;
+    bool rulesInFragment = false;
+};
+
+enum : unsigned char { kOrdinary = 0, kHashSign = 1, kUrlChar = 2, kPathChar = 4 };
+constexpr std::array<unsigned char, 256> targetClasses() {
+    std::array<unsigned char, 256> classes{};
+    classes['#'] = kHashSign;
+    classes['?'] = kUrlChar;
+    classes[':'] = kUrlChar;
+    classes['/'] = kPathChar;
+    classes['\\'] = kPathChar;
+    return classes;
+}
+constexpr std::array<unsigned char, 256> kTargetClass = targetClasses();
+
+TargetShape shapeOf(std::string_view target) {
+    TargetShape shape;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        const unsigned char c = kTargetClass[static_cast<unsigned char>(target[i])];
+        if (c == kOrdinary) continue;
+        if (shape.hash == npos) {
+            if (c == kHashSign) shape.hash = i;
+            if (c == kUrlChar) shape.urlInFile = true;
+        } else if (c != kHashSign) {
+            shape.rulesInFragment = true;
+        }
+    }
+    return shape;
 }
 
 // "#" and a name in which neither the path rules nor the URL rules find
-// anything: no "/" or "\" (the path rules), no "?" or ":" (the URL rules).
-bool plainFragment(std::string_view target) {
-    return target.size() >= 2 && target[0] == '#' && !holdsAny<'/', '\\', '?', ':'>(target);
+// anything: a fragment of this document whose label is learnt.
+bool plainFragment(std::string_view target, const TargetShape& shape) {
+    return shape.hash == 0 && target.size() >= 2 && !shape.rulesInFragment;
 }
-
-constexpr std::size_t npos = std::string_view::npos;
 
 // The file part of a target to another file whose label is learnt by its
 // file part (Links::FileLabel): no "?" or ":" in it, and behind it nothing
 // or a plain fragment; npos for any other target. The base directory holds
 // no "#", so that the first "#" of the label text is the target's.
-std::size_t learnableFilePart(std::string_view target, std::string_view path) {
-    const std::size_t hash = target.find('#');
-    const std::size_t filePart = hash == std::string_view::npos ? target.size() : hash;
-    if (filePart == 0 || holdsAny<'?', ':'>(target.substr(0, filePart))) return npos;
-    if (hash != std::string_view::npos && !plainFragment(target.substr(hash))) return npos;
-    if (path.find('#') != std::string_view::npos) return npos;
-    return filePart;
+std::size_t learnableFilePart(std::string_view target, const TargetShape& shape, bool pathHasHash) {
+    if (shape.hash == 0 || shape.urlInFile || pathHasHash) return npos;
+    if (shape.hash == npos) return target.size();
+    if (shape.hash + 1 == target.size() || shape.rulesInFragment) return npos;
+    return shape.hash;
 }
 
 }  // namespace
@@ -141,6 +170,7 @@ void Links::followDocument() {
         names_.HeadLabel.view() == learntHead_.view())
         return;
     learntPath_.assign(names_.path.view());
+    learntPathHasHash_ = names_.path.view().find('#') != std::string_view::npos;
     learntName_.assign(names_.name.view());
     learntHead_.assign(names_.HeadLabel.view());
     anchorLabel_.known = false;
@@ -244,7 +274,8 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
     followDocument();
     // A fragment of this document, once one has shown the label: the name
     // goes in front of the target as URL2relURL puts it there.
-    if (plainFragment(target)) {
+    const TargetShape shape = shapeOf(target);
+    if (plainFragment(target, shape)) {
         const std::size_t fragmentSize = target.size();
         if (linkLabel_.known && names_.path.size() + names_.name.size() + fragmentSize <= LabelText::capacity) {
             out.assign(linkLabel_.prefix.view());
@@ -259,7 +290,7 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
     // A link to another file, once one has shown its label. The plain way
     // leaves such a target as it was written (it has no scheme, and is no
     // fragment alone).
-    const std::size_t filePart = learnableFilePart(target, names_.path);
+    const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
     int known = 0;
     if (knownFileLink(target, filePart, out, &known)) return known;
     const int result = resolve(target, out);

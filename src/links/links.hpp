@@ -83,6 +83,7 @@ private:
     std::unordered_map<std::string_view, FileLabel> fileLabels_;
     std::deque<std::string> fileLinkNames_;
     Text<256> learntPath_;  // the names those labels were learnt for
+    bool learntPathHasHash_ = false;
     FileNameText learntName_;
     Text<64> learntHead_;
 };
