@@ -26,14 +26,21 @@ struct StopBytes {
 
     static constexpr bool contains(unsigned char c) { return member[c]; }
 
+#if defined(__SSE2__)
+    // One bit for each of the sixteen bytes from p on that is a stop byte.
+    static unsigned stopMask(const char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
+#endif
+
     // The first stop byte in [p, end), or end when there is none.
     static const char* find(const char* p, const char* end) {
 #if defined(__SSE2__)
         while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i hits = _mm_setzero_si128();
-            ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            const unsigned mask = stopMask(p);
             if (mask != 0) return p + __builtin_ctz(mask);
             p += 16;
         }
@@ -49,13 +56,15 @@ struct StopBytes {
     static constexpr std::size_t kPadding = 16;
     static const char* findPadded(const char* p, const char* end) {
 #if defined(__SSE2__)
-        for (; p < end; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i hits = _mm_setzero_si128();
-            ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-            if (end - p < 16) mask &= (1u << (end - p)) - 1;
+        while (p < end) {
+            const unsigned mask = stopMask(p);
+            const std::ptrdiff_t left = end - p;
+            if (left < 16) {  // the last look: only the bytes in front of end count
+                const unsigned inside = mask & ((1u << left) - 1);
+                return inside != 0 ? p + __builtin_ctz(inside) : end;
+            }
             if (mask != 0) return p + __builtin_ctz(mask);
+            p += 16;
         }
         return end;
 #else

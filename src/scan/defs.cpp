@@ -126,7 +126,7 @@ ElementEntry* ElementNodes::take() {
     return node;
 }
 
-void ElementNodes::giveBack(ElementEntry* list) {
+void ElementNodes::keep(ElementEntry* list) {
     while (list != nullptr) {
         ElementEntry* next = list->next;
         list->next = kept_;

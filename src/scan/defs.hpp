@@ -94,10 +94,14 @@ public:
     ElementNodes(const ElementNodes&) = delete;
     ElementNodes& operator=(const ElementNodes&) = delete;
 
-    ElementEntry* take();                // an empty node; null when memory runs out
-    void giveBack(ElementEntry* list);   // every node of the list; an empty list is allowed
+    ElementEntry* take();  // an empty node; null when memory runs out
+    // Every node of the list; an empty list is allowed (and most are).
+    void giveBack(ElementEntry* list) {
+        if (list != nullptr) keep(list);
+    }
 
 private:
+    void keep(ElementEntry* list);
     ElementEntry* kept_ = nullptr;
 };
 
