@@ -72,6 +72,15 @@ struct Scanner::Call {
 Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
     : in_(input), buffers_(buffers), diag_(diag) {}
 
+// killSpace behind a tag. Most tags have no white space behind them: where
+// the buffer shows a character that is none, killSpace would read it and
+// set it back, and nothing else.
+inline bool Scanner::spaceBehind() {
+    const std::string_view ahead = in_.ahead();
+    if (!ahead.empty() && !isSpaceBehindTag(static_cast<unsigned char>(ahead[0]))) return false;
+    return killSpace();
+}
+
 // A complete start tag: "pre" opens preformatted text, where white space
 // is data; elsewhere the white space behind the tag is skipped.
 int Scanner::finishStartTag(Call& k, std::string_view name) {
@@ -83,7 +92,7 @@ int Scanner::finishStartTag(Call& k, std::string_view name) {
         preFlag = 1;
         return sym;
     }
-    if (preFlag == 0) k.record->spaceBehind = killSpace();
+    if (preFlag == 0) k.record->spaceBehind = spaceBehind();
     return sym;
 }
 
@@ -97,9 +106,9 @@ int Scanner::finishEndTag(Call& k, std::string_view name) {
     k.record->spaceBehind = false;
     if (sym == SYM_END_PRE) {
         preFlag = 0;
-        k.record->spaceBehind = killSpace();
+        k.record->spaceBehind = spaceBehind();
     } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-        k.record->spaceBehind = killSpace();
+        k.record->spaceBehind = spaceBehind();
     }
     return sym;
 }

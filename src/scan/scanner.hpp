@@ -68,6 +68,7 @@ private:
     int lendRun(Call& k);
     int bufferedTag(Call& k);
     int bufferedEntity(Call& k);
+    bool spaceBehind();
     int finishStartTag(Call& k, std::string_view name);
     int finishEndTag(Call& k, std::string_view name);
     int dashRule(Call& k, Text<80>& target, int then);
