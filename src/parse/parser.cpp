@@ -363,25 +363,20 @@ Parser::~Parser() {
 // ---------------------------------------------------------------------------
 // The character routines
 
-// Character data that the scanner lent goes out straight from the input;
-// any other is in ftext.
-void Parser::pcdata() {
+// Character data that the scanner lent goes out straight from the input
+// through the first routine; any other is in ftext, for the second.
+inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view), void (CodeGen::*buffered)(int)) {
     std::string_view run;
     if (scanner_.takeTextRun(&run)) {
-        cg_.cgPcdataRun(run);
+        (cg_.*lent)(run);
     } else {
-        cg_.cgPcdata(ftext);
+        (cg_.*buffered)(ftext);
     }
 }
+
+void Parser::pcdata() { handOnText(&CodeGen::cgPcdataRun, &CodeGen::cgPcdata); }
 void Parser::entity() { cg_.cgEntity(fentity); }
-void Parser::pcdata_in_pre() {
-    std::string_view run;
-    if (scanner_.takeTextRun(&run)) {
-        cg_.cgPcdataRun_in_pre(run);
-    } else {
-        cg_.cgPcdata_in_pre(ftext);
-    }
-}
+void Parser::pcdata_in_pre() { handOnText(&CodeGen::cgPcdataRun_in_pre, &CodeGen::cgPcdata_in_pre); }
 void Parser::entity_in_pre() { cg_.cgEntity_in_pre(fentity); }
 void Parser::pcdata_in_title() {
     scanner_.keepText();
