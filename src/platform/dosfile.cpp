@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = kDosBufferSize;
 // Bytes kept in front of the read position when the buffer is refilled, so
 // that a set-back of a few characters never leaves the buffer.
 constexpr std::size_t kHistory = 64;

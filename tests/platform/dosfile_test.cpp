@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+constexpr std::size_t kBuffer = kDosBufferSize;  // the reader's buffer
 
 std::string tempPath(const char* name) { return testing::TempDir() + name; }
 

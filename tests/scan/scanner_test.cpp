@@ -287,7 +287,7 @@ TEST_P(ScannerTest, LineAndColumnAfterEachSymbol) {
 // arrives whole, every line end as a newline, and the counts after it are
 // those of one read per character.
 TEST_P(ScannerTest, LongTextRunsKeepLinesAndColumns) {
-    constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+    constexpr std::size_t kBuffer = kDosBufferSize;  // the reader's buffer
     const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
     for (std::size_t border : {kBuffer - 2, kBuffer - 1, kBuffer}) {
         for (const char* lineEnd : ends) {
