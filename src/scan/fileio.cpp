@@ -82,7 +82,7 @@ void InputFile::pass(std::size_t n) {
     dosSkip(FpI.get(), n);
 }
 
-bool InputFile::liesRun(std::string_view* run, std::size_t most) {
+int InputFile::liesRun(std::string_view* run, std::size_t most) {
     using RunStops = StopBytes<'<', '&', '\r', '\n'>;
     static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
     const std::string_view a = ahead();
@@ -93,25 +93,25 @@ bool InputFile::liesRun(std::string_view* run, std::size_t most) {
     const char* p = from;
     for (;;) {
         p = RunStops::findPadded(p, end);  // end lies in the buffer, which has the padding
-        if (p == end) return false;  // the run goes on beyond what may be taken
+        if (p == end) return -1;  // the run goes on beyond what may be taken
         if (*p == '<' || *p == '&') break;
         // A line end; a CR is one with the LF behind it, which must be at hand.
         if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
-        if (p + 1 == end) return false;
+        if (p + 1 == end) return -1;
         ++p;
         ++lines;
         lineStart = p;
     }
     const std::size_t n = static_cast<std::size_t>(p - from);
-    dosSkip(FpI.get(), n);
+    dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
     if (lines > 0) {
         Zeile += lines;
-        Spalte = static_cast<int>(p - lineStart);
+        Spalte = static_cast<int>(p - lineStart) + 1;
     } else {
-        Spalte += static_cast<int>(n);
+        Spalte += static_cast<int>(n) + 1;
     }
     *run = std::string_view(from, n);
-    return true;
+    return static_cast<unsigned char>(*p);
 }
 
 void InputFile::actPos(int* line, int* column) const {

@@ -63,10 +63,10 @@ public:
 
     // A whole text run without a copy: when ahead() holds the characters up
     // to the next '<' or '&', and they are at most `most` bytes, the reader
-    // moves over them (counted as lies counts them, the '<' or '&' left
-    // unread) and gives them as ahead() held them; the run may be empty.
-    // Otherwise it gives false and has read nothing.
-    bool liesRun(std::string_view* run, std::size_t most);
+    // moves over them and the '<' or '&' behind them (counted as lies counts
+    // them), gives the run as ahead() held it (it may be empty) and returns
+    // that '<' or '&'. Otherwise it returns -1 and has read nothing.
+    int liesRun(std::string_view* run, std::size_t most);
 
     void actPos(int* line, int* column) const;
 

@@ -385,9 +385,8 @@ int Scanner::lendRun(Call& k) {
     const TextPage* page = buffers_.firstPage(k.ftext);
     if (page->len != 0 || page->next != nullptr) return kNotLent;
     std::string_view run;
-    if (!in_.liesRun(&run, page->size)) return kNotLent;
-    const int behind = static_cast<unsigned char>(in_.ahead()[0]);
-    in_.passPlain(1);
+    const int behind = in_.liesRun(&run, page->size);
+    if (behind < 0) return kNotLent;
     if (!run.empty()) {
         lent_ = true;
         run_ = run;
