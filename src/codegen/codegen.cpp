@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 
+#include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 
 namespace {
@@ -80,6 +81,77 @@ void escapeText(TextBuffers& buffers, Diagnostics& diag, int h, const Escape (&e
     }
 }
 
+// The row of each byte in an escape table, or kNoRow.
+constexpr unsigned char kNoRow = 0xff;
+template <std::size_t N>
+constexpr std::array<unsigned char, 256> rowIndex(const Escape (&escapes)[N]) {
+    std::array<unsigned char, 256> row{};
+    for (auto& r : row) r = kNoRow;
+    for (std::size_t i = 0; i < N; ++i) row[static_cast<unsigned char>(escapes[i].c)] = static_cast<unsigned char>(i);
+    return row;
+}
+constexpr std::array<unsigned char, 256> kRunningRowOf = rowIndex(kRunningEscapes);
+constexpr std::array<unsigned char, 256> kPreRowOf = rowIndex(kPreEscapes);
+
+// Where the writer of a text run stops: the characters of the table's rows,
+// and the carriage return, with which a line end of the input may begin.
+using RunningStops = StopBytes<'\\', '\n', '}', '{', '\r'>;
+using PreStops = StopBytes<'\\', '\n', '\t', '}', '{', '\r'>;
+template <typename Stops>
+constexpr bool stopsAreTheRows(const std::array<unsigned char, 256>& rowOf) {
+    for (int c = 0; c < 256; ++c) {
+        const bool row = rowOf[static_cast<std::size_t>(c)] != kNoRow;
+        if (Stops::contains(static_cast<unsigned char>(c)) != (row || c == '\r')) return false;
+    }
+    return true;
+}
+static_assert(stopsAreTheRows<RunningStops>(kRunningRowOf) && stopsAreTheRows<PreStops>(kPreRowOf),
+              "the writer stops at every character of its table and at CR, and nowhere else");
+
+// Writes a text run as the input holds it, escaped by the table, in one
+// pass into the RTF output. It gives the bytes that the replace passes in
+// table order and writeText give for the run's characters as lies delivers
+// them: every line end of the input (CR LF, a lone CR or LF) is the newline
+// that lies makes of it, and each character is replaced by its own row
+// alone, as no replacement brings in the character of a later row. The
+// pieces between stops hold no newline, so they go out as they stand; a
+// replacement goes through text mode, as writeText would write it. The run
+// lies in the reader's buffer, whose padding the search may read.
+template <typename Stops, std::size_t N>
+void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
+              const std::array<unsigned char, 256>& rowOf) {
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    for (;;) {
+        const char* stop = Stops::findPadded(p, end);
+        dosWritePadded(f, p, static_cast<std::size_t>(stop - p));
+        if (stop == end) return;
+        unsigned char c = static_cast<unsigned char>(*stop++);
+        if (c == '\r') {
+            if (stop < end && *stop == '\n') ++stop;
+            c = '\n';
+        }
+        dosWrite(f, escapes[rowOf[c]].rtf);
+        p = stop;
+    }
+}
+
+// Constant fragments written often, prepared once (dosConstant).
+constexpr DosConstant kBreakAndSpacing = dosConstant("\\par\\par\\pard\\plain\n");
+constexpr DosConstant kParagraphEnd = dosConstant("\\par\\pard\\plain\n");
+constexpr DosConstant kPar = dosConstant("\\par\n");
+constexpr DosConstant kLine = dosConstant("\\line\n");
+constexpr DosConstant kBoldGroup = dosConstant("{\\b ");
+constexpr DosConstant kItalicGroup = dosConstant("{\\i ");
+constexpr DosConstant kTypewriter = dosConstant("\\f1 ");
+constexpr DosConstant kGroupEnd = dosConstant("}");
+constexpr DosConstant kColourEnd = dosConstant("\\cf0\n");
+constexpr DosConstant kBlank = dosConstant(" ");
+constexpr DosConstant kJumpGroup = dosConstant("{\\uldb ");
+constexpr DosConstant kInTable = dosConstant("\\intbl");
+constexpr DosConstant kRowEnd = dosConstant("\\row\n");
+constexpr DosConstant kCellEnd = dosConstant("\\cell");
+
 // Bullets by the depth of bulleted lists, UlCtr modulo 4.
 constexpr std::string_view kBullets[] = {
     "{\\f2 *}",     // 0: asterisk (fourth level)
@@ -132,11 +204,21 @@ constexpr FormatRow kFormats[] = {
 };
 static_assert(sizeof(kFormats) / sizeof(kFormats[0]) == 9, "nine character-formatting elements");
 
-const FormatRow* findFormat(int symbol) {
-    for (const FormatRow& row : kFormats) {
-        if (row.start == symbol || row.end == symbol) return &row;
+// The row of each start and end symbol, plus one; 0 for the other symbols.
+constexpr std::array<unsigned char, SYM_COUNT> formatRows() {
+    std::array<unsigned char, SYM_COUNT> rows{};
+    for (std::size_t i = 0; i < sizeof(kFormats) / sizeof(kFormats[0]); ++i) {
+        rows[static_cast<std::size_t>(kFormats[i].start)] = static_cast<unsigned char>(i + 1);
+        rows[static_cast<std::size_t>(kFormats[i].end)] = static_cast<unsigned char>(i + 1);
     }
-    return nullptr;
+    return rows;
+}
+constexpr std::array<unsigned char, SYM_COUNT> kFormatRow = formatRows();
+
+const FormatRow* findFormat(int symbol) {
+    if (symbol < 0 || symbol >= SYM_COUNT) return nullptr;
+    const unsigned row = kFormatRow[static_cast<std::size_t>(symbol)];
+    return row == 0 ? nullptr : &kFormats[row - 1];
 }
 
 // Colour numbers 0 to 15 index the colour table.
@@ -174,10 +256,12 @@ CodeGen::CodeGen(const Sizes& sizes, Links& links, TextBuffers& buffers, Diagnos
 
 CodeGen::~CodeGen() {
     while (stackptr != nullptr) pop();
-    while (jumpptr != nullptr) {
-        JumpEntry* entry = jumpptr;
-        jumpptr = entry->next;
-        delete entry;
+    for (JumpEntry* list : {jumpptr, spareJumps}) {
+        while (list != nullptr) {
+            JumpEntry* entry = list;
+            list = entry->next;
+            delete entry;
+        }
     }
 }
 
@@ -194,7 +278,6 @@ void CodeGen::closeOutput() {
     if (rc != 0) diag_.fileError("Outputfile not closed");
 }
 
-void CodeGen::printString(std::string_view text) { dosWrite(FpO.get(), text); }
 
 // ---------------------------------------------------------------------------
 // Composing fragments in befehl.
@@ -240,13 +323,16 @@ inline void CodeGen::putSpacing(std::string_view breakText) {
 // no backslash (the label mapping turns it into "_"), so for them only the
 // braces change.
 void CodeGen::putValue(std::string_view value) {
-    for (char c : value) {
-        if (c == '{' || c == '}' || c == '\\') {
-            const char escaped[2] = {'\\', c};
-            put(std::string_view(escaped, 2));
-        } else {
-            put(std::string_view(&c, 1));
-        }
+    using GroupBytes = StopBytes<'{', '}', '\\'>;
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    for (;;) {
+        const char* stop = GroupBytes::find(p, end);
+        if (stop > p) put(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        if (stop == end) return;
+        const char escaped[2] = {'\\', *stop};
+        put(std::string_view(escaped, 2));
+        p = stop + 1;
     }
 }
 
@@ -292,7 +378,7 @@ std::string_view CodeGen::getStackSym() {
 // The paragraph break that sets a list off from running text before it.
 void CodeGen::listStart() {
     if (spaceFlag == 0) {
-        printString("\\par\\par\\pard\\plain\n");
+        printString(kBreakAndSpacing);
         spaceFlag = 1;
     }
 }
@@ -300,13 +386,13 @@ void CodeGen::listStart() {
 // The closing break of a list, unless its last item has written one.
 void CodeGen::listEnd() {
     if (spaceFlag == 0) {
-        printString("\\par\\pard\\plain\n");
+        printString(kParagraphEnd);
         spaceFlag = 1;
     }
 }
 
 void CodeGen::closingBreak() {
-    printString("\\par\\pard\\plain\n");
+    printString(kParagraphEnd);
     spaceFlag = 1;
 }
 
@@ -319,9 +405,16 @@ int CodeGen::itemIndent() const {
 // ---------------------------------------------------------------------------
 // Jump targets.
 
+// The entry of an anchor that has ended is kept for the next one.
 void CodeGen::pushJump(std::string_view target) {
-    JumpEntry* entry = new (std::nothrow) JumpEntry;
-    if (entry == nullptr) diag_.fatalError("out of Memory");
+    JumpEntry* entry = spareJumps;
+    if (entry != nullptr) {
+        spareJumps = entry->next;
+        entry->target.clear();
+    } else {
+        entry = new (std::nothrow) JumpEntry;
+        if (entry == nullptr) diag_.fatalError("out of Memory");
+    }
     if (!target.empty()) entry->target.assignCut(target);
     entry->next = jumpptr;
     jumpptr = entry;
@@ -339,6 +432,7 @@ void CodeGen::linkWarning(std::string_view message, std::string_view target) {
 // Paragraph attributes.
 
 void CodeGen::idGen(ElementEntry* list) {
+    if (list == nullptr) return;  // most tags come without attributes
     Text<80> id;
     if (!whichValue("id", id, list)) return;
     links_.label2rlf(id, RLF);
@@ -349,6 +443,7 @@ void CodeGen::idGen(ElementEntry* list) {
 }
 
 void CodeGen::colGen(ElementEntry* list) {
+    if (list == nullptr) return;  // most tags come without attributes
     Text<80> value;
     if (!whichValue("color", value, list)) return;
     // Only the number goes into the switch: any other character of the value
@@ -367,6 +462,7 @@ void CodeGen::colGen(ElementEntry* list) {
 }
 
 void CodeGen::align(ElementEntry* list) {
+    if (list == nullptr) return;  // most tags come without attributes
     if (!whichValue("align", wert, list)) return;
     if (equalsIgnoringCase(wert, "left")) {
         printString("\\ql\n");
@@ -444,6 +540,11 @@ void CodeGen::cgPcdata(int h) {
     writePcdata(h);
 }
 
+void CodeGen::cgPcdataRun(std::string_view run) {
+    writeRun<RunningStops>(FpO.get(), run, kRunningEscapes, kRunningRowOf);
+    spaceFlag = 0;
+}
+
 void CodeGen::cgEntity(std::string_view name) {
     printString(whichEntity(name, diag_));
     spaceFlag = 0;
@@ -452,6 +553,11 @@ void CodeGen::cgEntity(std::string_view name) {
 void CodeGen::cgPcdata_in_pre(int h) {
     escapeText(buffers_, diag_, h, kPreEscapes, kPreRows);
     writePcdata(h);
+}
+
+void CodeGen::cgPcdataRun_in_pre(std::string_view run) {
+    writeRun<PreStops>(FpO.get(), run, kPreEscapes, kPreRowOf);
+    spaceFlag = 0;
 }
 
 void CodeGen::cgEntity_in_pre(std::string_view name) { cgEntity(name); }
@@ -524,7 +630,7 @@ void CodeGen::cgBeginDt(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        printString("\\par\n");
+        printString(kPar);
         spaceFlag = 1;
     }
     start("\\li");
@@ -559,7 +665,7 @@ void CodeGen::cgBeginBlockquote(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        printString("\\par\n");
+        printString(kPar);
         spaceFlag = 1;
     }
     ++BlCtr;
@@ -695,7 +801,7 @@ void CodeGen::cgEndHr() {}
 
 void CodeGen::cgBeginBr(ElementEntry* list) {
     idGen(list);
-    printString("\\line\n");
+    printString(kLine);
 }
 
 void CodeGen::cgEndBr() {}
@@ -703,7 +809,7 @@ void CodeGen::cgEndBr() {}
 // Italic text in the running paragraph; no break follows its end.
 void CodeGen::cgBeginAddress(ElementEntry* list) {
     if (spaceFlag == 0) {
-        printString("\\par\n");
+        printString(kPar);
         spaceFlag = 1;
     }
     cgBeginI(list);
@@ -722,9 +828,9 @@ void CodeGen::cgBeginFormat(int symbol, ElementEntry* list) {
     if (row->look != Look::Colour) idGen(list);
     colGen(list);
     switch (row->look) {
-        case Look::Bold: printString("{\\b "); break;
-        case Look::Italic: printString("{\\i "); break;
-        case Look::Typewriter: printString("\\f1 "); break;
+        case Look::Bold: printString(kBoldGroup); break;
+        case Look::Italic: printString(kItalicGroup); break;
+        case Look::Typewriter: printString(kTypewriter); break;
         case Look::Colour: break;
     }
 }
@@ -734,7 +840,7 @@ void CodeGen::cgEndFormat(int symbol) {
     if (row == nullptr) return;
     switch (row->look) {
         case Look::Bold:
-        case Look::Italic: printString("}"); break;
+        case Look::Italic: printString(kGroupEnd); break;
         case Look::Typewriter:
             start("\\fs");
             put(sizes_.fsDefault);
@@ -742,7 +848,7 @@ void CodeGen::cgEndFormat(int symbol) {
             send();
             FontSize = sizes_.fsDefault;
             break;
-        case Look::Colour: printString("\\cf0\n"); break;
+        case Look::Colour: printString(kColourEnd); break;
     }
 }
 
@@ -766,7 +872,7 @@ void CodeGen::cgBeginEmc(ElementEntry* list) { cgBeginFormat(SYM_EMC, list); }
 // The blank in front of the switch back to colour 0 is text: it stands for
 // the white space that the scanner skipped behind the end tag.
 void CodeGen::cgEndEmc(bool spaceBehind) {
-    if (spaceBehind) printString(" ");
+    if (spaceBehind) printString(kBlank);
     cgEndFormat(SYM_EMC);
 }
 
@@ -790,7 +896,7 @@ void CodeGen::cgBeginA(ElementEntry* list) {
     LabelText target(value.view());
     switch (links_.url2rlf(target, RLF)) {
         case 0:
-            printString("{\\uldb ");
+            printString(kJumpGroup);
             pushJump(RLF);
             return;
         case 1: linkWarning("undefined URL: ", target); break;
@@ -816,7 +922,8 @@ void CodeGen::cgEndA(bool spaceBehind) {
     }
     if (spaceBehind) put(" ");
     send();
-    delete entry;
+    entry->next = spareJumps;
+    spareJumps = entry;
 }
 
 void CodeGen::cgBeginImg(ElementEntry* list) {
@@ -896,18 +1003,18 @@ void CodeGen::cgEndCaption() {}
 
 void CodeGen::cgBeginTr(ElementEntry* list) {
     idGen(list);
-    printString("\\intbl");
+    printString(kInTable);
 }
 
-void CodeGen::cgEndTr() { printString("\\row\n"); }
+void CodeGen::cgEndTr() { printString(kRowEnd); }
 
 void CodeGen::cgBeginTh(ElementEntry* list) { beginCell(list, "\\b"); }
 
-void CodeGen::cgEndTh() { printString("\\cell"); }
+void CodeGen::cgEndTh() { printString(kCellEnd); }
 
 void CodeGen::cgBeginTd(ElementEntry* list) { beginCell(list, ""); }
 
-void CodeGen::cgEndTd() { printString("\\cell"); }
+void CodeGen::cgEndTd() { printString(kCellEnd); }
 
 int cellBoundary(int fontSize, float unit2Twips, int rightEdge) {
     const double twips = static_cast<double>(fontSize) * static_cast<double>(unit2Twips) *

@@ -27,7 +27,8 @@ public:
     void openOutput(std::string_view fileName);  // "Outputfile not create!"
     void closeOutput();                          // "Outputfile not closed"
     // Writes the text to the RTF file unchanged.
-    void printString(std::string_view text);
+    void printString(std::string_view text) { dosWrite(FpO.get(), text); }
+    void printString(const DosConstant& text) { dosWriteConstant(FpO.get(), text); }
 
     // Paragraph attributes.
     void idGen(ElementEntry* list);
@@ -49,6 +50,12 @@ public:
     void cgEntity(std::string_view name);
     void cgPcdata_in_pre(int h);
     void cgEntity_in_pre(std::string_view name);
+    // As cgPcdata and cgPcdata_in_pre, for character data that the scanner
+    // lent from the input (Scanner::takeTextRun) instead of a text buffer:
+    // the run lies in the reader's buffer, with kDosPadding readable bytes
+    // behind it.
+    void cgPcdataRun(std::string_view run);
+    void cgPcdataRun_in_pre(std::string_view run);
 
     // Lists and nested blocks.
     void cgBeginUl(ElementEntry* list);
@@ -176,6 +183,7 @@ private:
     int BlCtr = 0;                  // open blockquote
     StackEntry* stackptr = nullptr;  // the innermost open ul or ol
     JumpEntry* jumpptr = nullptr;    // the innermost open anchor
+    JumpEntry* spareJumps = nullptr;  // entries of anchors that have ended
 };
 
 // The boundary in twips of a right edge in width units at a font size, cut

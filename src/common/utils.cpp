@@ -88,12 +88,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) {
     if (list == nullptr) return 0;  // most tags come without attributes
-    Text<80> wanted;
-    for (char c : attribute) wanted.push(lowerChar(c));
+    const std::string_view wanted = attribute.substr(0, Text<80>::capacity);
     for (ElementEntry* node = list; node != nullptr; node = node->next) {
-        for (std::size_t i = 0; i < node->name.size(); ++i) node->name[i] = lowerChar(node->name[i]);
+        // Lower-cased on the way, and compared with the wanted name as it is.
+        char* name = node->name.data();
+        const std::size_t size = node->name.size();
+        bool same = size == wanted.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            name[i] = lowerChar(name[i]);
+            same = same && name[i] == lowerChar(wanted[i]);
+        }
         // The whole name: width is no id, valign no align, bgcolor no color.
-        if (node->name.view() != wanted.view()) continue;
+        if (!same) continue;
         std::string_view v = node->value.view();
         if (!v.empty() && isQuote(v.front())) v.remove_prefix(1);
         if (!v.empty() && isQuote(v.back())) v.remove_suffix(1);

@@ -1,5 +1,6 @@
 #include "links/links.hpp"
 
+#include <array>
 #include <string>
 
 #include "platform/dosdir.hpp"
@@ -14,12 +15,14 @@ static_assert(sizeof(kLabelSeparators) == 5, "five characters are mapped to \"_\
 constexpr std::size_t kNameMax = 8;       // characters of a DOS file name
 constexpr std::size_t kExtensionMax = 3;  // characters of its extension, behind the dot
 
-bool isLabelSeparator(char c) {
-    for (char s : kLabelSeparators) {
-        if (c == s) return true;
-    }
-    return false;
+// Every byte as a topic label carries it: a separator as "_", any other as it is.
+constexpr std::array<char, 256> labelChars() {
+    std::array<char, 256> map{};
+    for (int c = 0; c < 256; ++c) map[static_cast<std::size_t>(c)] = static_cast<char>(c);
+    for (char s : kLabelSeparators) map[static_cast<unsigned char>(s)] = '_';
+    return map;
 }
+constexpr std::array<char, 256> kLabelChar = labelChars();
 
 // A relative target must begin like a file or directory name, or with "/".
 bool isTargetStart(char c) {
@@ -94,7 +97,155 @@ bool shortEntry(std::string_view entry, int form, std::string& out) {
 Links::Links(const DocumentNames& names, Diagnostics& diag, LinkFileTest linkFileTest)
     : names_(names), diag_(diag), linkFileTest_(linkFileTest) {}
 
+namespace {
+
+// Appends the text as a topic label carries it.
+void appendMapped(LabelText& label, std::string_view text) {
+    const std::size_t from = label.size();
+    label.append(text);
+    char* d = label.data();
+    for (std::size_t i = from; i < label.size(); ++i) d[i] = kLabelChar[static_cast<unsigned char>(d[i])];
+}
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// What the learnt labels need to know of a target, from one look at it:
+// where its first "#" is, and whether the URL rules ("?", ":") find
+// anything in front of it, and the URL or the path rules ("/", "\")
+// anything behind it.
+struct TargetShape {
+    std::size_t hash = npos;
+    bool urlInFile = false;
+    bool rulesInFragment = false;
+};
+
+enum : unsigned char { kOrdinary = 0, kHashSign = 1, kUrlChar = 2, kPathChar = 4 };
+constexpr std::array<unsigned char, 256> targetClasses() {
+    std::array<unsigned char, 256> classes{};
+    classes['#'] = kHashSign;
+    classes['?'] = kUrlChar;
+    classes[':'] = kUrlChar;
+    classes['/'] = kPathChar;
+    classes['\\'] = kPathChar;
+    return classes;
+}
+constexpr std::array<unsigned char, 256> kTargetClass = targetClasses();
+
+TargetShape shapeOf(std::string_view target) {
+    TargetShape shape;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        const unsigned char c = kTargetClass[static_cast<unsigned char>(target[i])];
+        if (c == kOrdinary) continue;
+        if (shape.hash == npos) {
+            if (c == kHashSign) shape.hash = i;
+            if (c == kUrlChar) shape.urlInFile = true;
+        } else if (c != kHashSign) {
+            shape.rulesInFragment = true;
+        }
+    }
+    return shape;
+}
+
+// "#" and a name in which neither the path rules nor the URL rules find
+// anything: a fragment of this document whose label is learnt.
+bool plainFragment(std::string_view target, const TargetShape& shape) {
+    return shape.hash == 0 && target.size() >= 2 && !shape.rulesInFragment;
+}
+
+// The file part of a target to another file whose label is learnt by its
+// file part (Links::FileLabel): no "?" or ":" in it, and behind it nothing
+// or a plain fragment; npos for any other target. The base directory holds
+// no "#", so that the first "#" of the label text is the target's.
+std::size_t learnableFilePart(std::string_view target, const TargetShape& shape, bool pathHasHash) {
+    if (shape.hash == 0 || shape.urlInFile || pathHasHash) return npos;
+    if (shape.hash == npos) return target.size();
+    if (shape.hash + 1 == target.size() || shape.rulesInFragment) return npos;
+    return shape.hash;
+}
+
+}  // namespace
+
+void Links::followDocument() {
+    if (names_.path.view() == learntPath_.view() && names_.name.view() == learntName_.view() &&
+        names_.HeadLabel.view() == learntHead_.view())
+        return;
+    learntPath_.assign(names_.path.view());
+    learntPathHasHash_ = names_.path.view().find('#') != std::string_view::npos;
+    learntName_.assign(names_.name.view());
+    learntHead_.assign(names_.HeadLabel.view());
+    anchorLabel_.known = false;
+    linkLabel_.known = false;
+    fileLabels_.clear();
+    fileLinkNames_.clear();
+}
+
+// A link to a file whose label is learnt, where the label text it makes
+// fits: the label of the file and the fragment mapped behind it, or the
+// mapped "#" and the head label where there is no fragment (which must
+// fit too); or that the file does not exist. False when it must be made
+// the plain way.
+bool Links::knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result) {
+    if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return false;
+    const auto known = fileLabels_.find(target.view().substr(0, filePart));
+    if (known == fileLabels_.end()) return false;
+    const FileLabel& file = known->second;
+    if (file.result != 0) {
+        *result = file.result;
+        return true;
+    }
+    const std::string_view fragment = target.view().substr(filePart);
+    if (fragment.empty()) {
+        if (!file.topFits) return false;
+        out.assign(file.top);
+    } else {
+        out.assign(file.prefix);
+        appendMapped(out, fragment);
+    }
+    *result = 0;
+    return true;
+}
+
+// What the plain way made of a link to a file whose label can be learnt:
+// the label in front of the mapped "#" of its fragment or head label.
+void Links::learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result) {
+    constexpr std::size_t kFilesRemembered = 4096;
+    if (filePart == npos || fileLabels_.size() >= kFilesRemembered || (result != 0 && result != 2)) return;
+    FileLabel file;
+    file.result = result;
+    if (result == 0) {
+        const std::size_t tail = filePart == target.size() ? 1 + names_.HeadLabel.size() : target.size() - filePart;
+        file.prefix.assign(out.view().substr(0, out.size() - tail));
+        file.topFits = file.prefix.size() + 1 + names_.HeadLabel.size() <= LabelText::capacity;
+        if (file.topFits) {
+            LabelText top(file.prefix);
+            appendMapped(top, "#");
+            appendMapped(top, names_.HeadLabel.view());
+            file.top.assign(top.view());
+        }
+    }
+    fileLinkNames_.emplace_back(target.view().substr(0, filePart));
+    fileLabels_.emplace(fileLinkNames_.back(), std::move(file));
+}
+
+// The label was made the plain way and ends in the mapped "#" and name of
+// mappedTail characters; a document name with a "#" of its own learns nothing.
+void Links::learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail) {
+    if (names_.path.view().find('#') != std::string_view::npos || names_.name.view().find('#') != std::string_view::npos)
+        return;
+    own.prefix.assign(label.view().substr(0, label.size() - mappedTail));
+    own.known = true;
+}
+
 void Links::label2rlf(std::string_view anchor, LabelText& out) {
+    const std::size_t uncut = names_.path.size() + names_.name.size() + 1 + anchor.size();
+    followDocument();
+    if (anchorLabel_.known && uncut <= 2 * LabelText::capacity &&
+        anchorLabel_.prefix.size() + 1 + anchor.size() <= LabelText::capacity) {
+        out.assign(anchorLabel_.prefix.view());
+        appendMapped(out, "#");
+        appendMapped(out, anchor);
+        return;
+    }
     // Its file names get the shortening that link targets get, so that the
     // long names of host files give the labels that links to them give; 8.3
     // names stay as they are. The text is shortened in full and then cut at
@@ -107,6 +258,9 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
     cutExtensions(labelText);
     cutNames(labelText);
     path2rlf(labelText.view().substr(0, LabelText::capacity), out);
+    if (!anchorLabel_.known && uncut <= 2 * LabelText::capacity && labelText.size() <= LabelText::capacity) {
+        learn(anchorLabel_, out, 1 + anchor.size());
+    }
     if (labelText.size() > LabelText::capacity) {
         static_assert(LabelText::capacity == 255, "the warning names the capacity");
         constexpr std::string_view kCut = "topic label cut to 255 characters: ";
@@ -117,6 +271,35 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 }
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
+    followDocument();
+    // A fragment of this document, once one has shown the label: the name
+    // goes in front of the target as URL2relURL puts it there.
+    const TargetShape shape = shapeOf(target);
+    if (plainFragment(target, shape)) {
+        const std::size_t fragmentSize = target.size();
+        if (linkLabel_.known && names_.path.size() + names_.name.size() + fragmentSize <= LabelText::capacity) {
+            out.assign(linkLabel_.prefix.view());
+            appendMapped(out, target);
+            target.insert(0, names_.name.view());
+            return 0;
+        }
+        const int result = resolve(target, out);
+        if (result == 0 && !linkLabel_.known) learn(linkLabel_, out, fragmentSize);
+        return result;
+    }
+    // A link to another file, once one has shown its label. The plain way
+    // leaves such a target as it was written (it has no scheme, and is no
+    // fragment alone).
+    const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
+    int known = 0;
+    if (knownFileLink(target, filePart, out, &known)) return known;
+    const int result = resolve(target, out);
+    learnFileLink(target, filePart, out, result);
+    return result;
+}
+
+// url2rlf the plain way: every rule on the whole target.
+int Links::resolve(LabelText& target, LabelText& out) {
     if (URL2relURL(target) != 0) return 1;
     LabelText dosTarget;
     url2path(target, dosTarget);
@@ -131,7 +314,7 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
     if (normPATH(labelText) != 0) return 1;
     cut_long_ext(labelText);
     cut_long_name(labelText);
-    if (linkFileTest_(labelText) != 0) return 2;
+    if (testFile(labelText) != 0) return 2;
     // A link without a fragment, or with an empty one ("x.htm#", "#"), goes
     // to the file's first topic, as a browser goes to the top of the page.
     const std::size_t hash = labelText.view().find('#');
@@ -146,12 +329,24 @@ int Links::url2rlf(LabelText& target, LabelText& out) {
     return 0;
 }
 
+int Links::testFile(const LabelText& labelText) {
+    // Enough for the files of any help project; a document that names more
+    // keeps its memory bounded and tests the others each time.
+    constexpr std::size_t kFilesRemembered = 4096;
+    fileKey_.assign(labelText.view().substr(0, pathPartEnd(labelText)));
+    const auto known = fileAnswers_.find(fileKey_);
+    if (known != fileAnswers_.end()) return known->second;
+    const int answer = linkFileTest_(labelText);
+    if (fileAnswers_.size() < kFilesRemembered) fileAnswers_.emplace(fileKey_, answer);
+    return answer;
+}
+
 void path2rlf(std::string_view labelText, LabelText& out) {
-    LabelText label;
-    for (char c : labelText) {
-        if (!label.push(isLabelSeparator(c) ? '_' : c)) break;
-    }
-    out = label;
+    // Made in a buffer of its own: labelText may be a view into out.
+    char label[LabelText::capacity];
+    const std::size_t n = labelText.size() < sizeof label ? labelText.size() : sizeof label;
+    for (std::size_t i = 0; i < n; ++i) label[i] = kLabelChar[static_cast<unsigned char>(labelText[i])];
+    out.assign(std::string_view(label, n));
 }
 
 // target -> scheme ":" "//" host "/" path | ["/"] path | "#" fragment, with no "?"
@@ -175,11 +370,11 @@ int Links::URL2relURL(LabelText& target) const {
 }
 
 void url2path(std::string_view target, LabelText& out) {
-    LabelText dosPath;
-    for (char c : target) {
-        if (!dosPath.push(c == '/' ? '\\' : c)) break;
-    }
-    out = dosPath;
+    // Made in a buffer of its own: target may be a view into out.
+    char dosPath[LabelText::capacity];
+    const std::size_t n = target.size() < sizeof dosPath ? target.size() : sizeof dosPath;
+    for (std::size_t i = 0; i < n; ++i) dosPath[i] = target[i] == '/' ? '\\' : target[i];
+    out.assign(std::string_view(dosPath, n));
 }
 
 int normPATH(LabelText& dosPath) {

@@ -3,7 +3,10 @@
 // also across documents converted in separate runs.
 #pragma once
 
+#include <deque>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/text.hpp"
 #include "common/types.hpp"
@@ -12,8 +15,9 @@
 using LabelText = Text<256>;
 
 // The test whether the target file of a resolved link exists: 0 exists,
-// 1 missing. The run tests the host's files (exist); a test hands in one
-// that stands for the files of a DOS drive.
+// 1 missing. It is handed the label text, and answers for the file that its
+// part in front of the first "#" names. The run tests the host's files
+// (exist); a test hands in one that stands for the files of a DOS drive.
 using LinkFileTest = int (*)(const LabelText& labelText);
 
 int exist(const LabelText& labelText);  // 0 exists, 1 missing
@@ -32,9 +36,56 @@ public:
     int URL2relURL(LabelText& target) const;
 
 private:
+    // The label of the document's own file, up to the "#" of an anchor or of
+    // a fragment link. An anchor's label, and a link to a fragment of this
+    // document, are that label and the mapped "#" and name, wherever the
+    // label takes no cut: the shortening and the path rules act only on
+    // the file's part in front of the first "#", so the first of them made
+    // the plain way shows the label, and the others only map their names.
+    struct OwnLabel {
+        bool known = false;
+        LabelText prefix;
+    };
+    void followDocument();  // the names of the document changed: what was learnt goes
+    void learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail);
+
+    // The same holds for a link to another file, by the target's part in
+    // front of its "#" (its file part), where that part holds nothing that
+    // the URL rules read together with the fragment ("?", ":"): what the
+    // label of the file is, or that the file does not exist.
+    struct FileLabel {
+        int result = 0;      // 0 resolved, 2 the file does not exist
+        std::string prefix;  // resolved: the label in front of the mapped "#"
+        bool topFits = false;  // the label of the file's first topic fits a label
+        std::string top;       // that label: the prefix, "_" and the mapped head label
+    };
+    bool knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result);
+    void learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result);
+    int resolve(LabelText& target, LabelText& out);
+
+    // The file test of one target file, asked once per file. The run writes
+    // no file while it resolves links (the RTF file exists from before the
+    // first link on, and the project file is written after the last), so
+    // the answer stays what the file system gave at the first asking.
+    int testFile(const LabelText& labelText);
+
     const DocumentNames& names_;
     Diagnostics& diag_;
     LinkFileTest linkFileTest_;
+    // The answers by the file's part of the label text, for this document
+    // only; at most 4096 files, the others are tested each time.
+    std::unordered_map<std::string, int> fileAnswers_;
+    std::string fileKey_;  // the key being looked up, kept for its room
+    OwnLabel anchorLabel_;  // label2rlf: path, name, the shortening
+    OwnLabel linkLabel_;    // url2rlf: path, name, the path rules, the shortening
+    // At most 4096 files, by their file parts, which fileLinkNames_ holds
+    // (its strings never move), so that a lookup takes the part in place.
+    std::unordered_map<std::string_view, FileLabel> fileLabels_;
+    std::deque<std::string> fileLinkNames_;
+    Text<256> learntPath_;  // the names those labels were learnt for
+    bool learntPathHasHash_ = false;
+    FileNameText learntName_;
+    Text<64> learntHead_;
 };
 
 void path2rlf(std::string_view labelText, LabelText& out);

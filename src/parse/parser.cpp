@@ -8,6 +8,7 @@
 // of a second, smaller table. The named rules are thin entries into them.
 #include "parse/parser.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -271,6 +272,32 @@ constexpr bool contentModelsSound() {
 }
 static_assert(contentModelsSound(), "content models, implicit ends and end tags are consistent");
 
+// What a rule does with each symbol, in the order its loop decides: its own
+// end tags end it, an implicit end closes it, content goes to a sub-rule,
+// anything else is rejected. Made once from the rows, so that the loop
+// looks the symbol up instead of running the content tests.
+enum class Step : unsigned char { End, Close, Member, Reject };
+using StepRow = std::array<Step, SYM_COUNT>;
+
+constexpr std::array<StepRow, R_COUNT> makeSteps() {
+    std::array<StepRow, R_COUNT> steps{};
+    for (const ElementRule& r : kRules) {
+        for (int s = 0; s < SYM_COUNT; ++s) {
+            Step step = Step::Reject;
+            if (s == r.end || s == r.otherEnd) {
+                step = Step::End;
+            } else if (r.closes(s)) {
+                step = Step::Close;
+            } else if (r.accepts(s)) {
+                step = Step::Member;
+            }
+            steps[r.id][static_cast<std::size_t>(s)] = step;
+        }
+    }
+    return steps;
+}
+constexpr std::array<StepRow, R_COUNT> kSteps = makeSteps();
+
 // The deepest nesting of elements the parser follows. Every open element
 // holds a few frames of the process stack; a document nested deeper than
 // any real one ends the run with a report instead of overflowing the stack.
@@ -336,18 +363,32 @@ Parser::~Parser() {
 // ---------------------------------------------------------------------------
 // The character routines
 
-void Parser::pcdata() { cg_.cgPcdata(ftext); }
+// Character data that the scanner lent goes out straight from the input
+// through the first routine; any other is in ftext, for the second.
+inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view), void (CodeGen::*buffered)(int)) {
+    std::string_view run;
+    if (scanner_.takeTextRun(&run)) {
+        (cg_.*lent)(run);
+    } else {
+        (cg_.*buffered)(ftext);
+    }
+}
+
+void Parser::pcdata() { handOnText(&CodeGen::cgPcdataRun, &CodeGen::cgPcdata); }
 void Parser::entity() { cg_.cgEntity(fentity); }
-void Parser::pcdata_in_pre() { cg_.cgPcdata_in_pre(ftext); }
+void Parser::pcdata_in_pre() { handOnText(&CodeGen::cgPcdataRun_in_pre, &CodeGen::cgPcdata_in_pre); }
 void Parser::entity_in_pre() { cg_.cgEntity_in_pre(fentity); }
-void Parser::pcdata_in_title() { cg_.cgPcdata_in_title(ftext); }
+void Parser::pcdata_in_title() {
+    scanner_.keepText();
+    cg_.cgPcdata_in_title(ftext);
+}
 void Parser::entity_in_title() { cg_.cgEntity_in_title(fentity); }
 
 // ---------------------------------------------------------------------------
 // The advance step and the report of a rejected symbol
 
 void Parser::copyPara() {
-    freeElementList(para_ptr);
+    scanner_.giveBack(para_ptr);
     para_ptr = elementDaten.list;
     elementDaten.list = nullptr;
 }
@@ -386,21 +427,27 @@ void Parser::runRule(const ElementRule& r) {
     else
         (cg_.*r.begin)(para_ptr);
     bool spaceBehind = false;  // behind the end tag; an implicit end has none
-    for (;;) {
-        if (symbol == r.end || symbol == r.otherEnd) {
+    const StepRow& steps = kSteps[r.id];
+    for (bool open = true; open;) {
+        switch (steps[static_cast<std::size_t>(symbol)]) {
+        case Step::End:
             spaceBehind = elementDaten.spaceBehind;
             if (r.endStep == EndStep::Advance)
                 advance();
             else
                 copyPara();
+            open = false;
+            break;
+        case Step::Close:
+            open = false;
+            break;
+        case Step::Member:
+            member(r);
+            break;
+        case Step::Reject:
+            reject(r.messages);
             break;
         }
-        if (r.closes(symbol)) break;
-        if (r.accepts(symbol)) {
-            member(r);
-            continue;
-        }
-        reject(r.messages);
     }
     if (r.finishSpaced != nullptr)
         (cg_.*r.finishSpaced)(spaceBehind);
@@ -662,6 +709,9 @@ void Parser::beginParser() {
     ftext = buffers_.create();
     if (ftext == -2) diag_.fatalError("out of memory");
     if (ftext == -1) diag_.fatalError("no free handler");
+    // Every rule hands character data on through the character routines,
+    // which take a lent run; the table measurement keeps it first.
+    scanner_.lendTextRuns(true);
     symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
     label = RecoveryPoint::AfterFirstSymbol;
     for (;;) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = kDosBufferSize;
 // Bytes kept in front of the read position when the buffer is refilled, so
 // that a set-back of a few characters never leaves the buffer.
 constexpr std::size_t kHistory = 64;
@@ -96,7 +96,7 @@ DosFile* makeStream(int fd, bool writing) {
     f->fd = fd;
     f->writing = writing;
     f->cap = kBufferSize;
-    f->buf = static_cast<unsigned char*>(std::malloc(kBufferSize));
+    f->buf = static_cast<unsigned char*>(std::calloc(kBufferSize + kDosPadding, 1));
     if (f->buf == nullptr) {
         ::close(fd);
         delete f;
@@ -247,7 +247,7 @@ DosFile* dosReplace(std::string_view dosName) {
 DosFile* dosOpenText(std::string_view text) {
     auto* f = new DosFile;
     f->cap = text.empty() ? 1 : text.size();
-    f->buf = static_cast<unsigned char*>(std::malloc(f->cap));
+    f->buf = static_cast<unsigned char*>(std::calloc(f->cap + kDosPadding, 1));
     if (f->buf == nullptr) {
         delete f;
         return nullptr;
@@ -387,9 +387,9 @@ int dosWriteSlow(DosFile* f, const char* data, std::size_t n) {
     return f->failed ? 1 : 0;
 }
 
-int dosWriteBytes(DosFile* f, std::string_view bytes) {
+int dosWriteBytesSlow(DosFile* f, const char* data, std::size_t n) {
     if (!f->writing) return 1;
-    putBytes(f, bytes.data(), bytes.size());
+    putBytes(f, data, n);
     return f->failed ? 1 : 0;
 }
 

@@ -19,11 +19,22 @@
 #include <string>
 #include <string_view>
 
+// The capacity of the buffer of a stream on a file: one read or write of the
+// host moves this many bytes.
+constexpr std::size_t kDosBufferSize = 256 * 1024;
+
+// Behind the capacity of every buffer there are this many more bytes: so
+// that a search may look at sixteen bytes from any place of a reading
+// buffer at once (StopBytes::findPadded; there they are zero), and a short
+// piece may be copied into a writing buffer as sixteen bytes, the padding
+// taking what goes beyond the piece (dosWritePadded).
+constexpr std::size_t kDosPadding = 16;
+
 struct DosFile {
     int fd = -1;
     bool writing = false;
     bool failed = false;          // a write to the host failed
-    unsigned char* buf = nullptr;
+    unsigned char* buf = nullptr;  // cap bytes and kDosPadding behind them
     std::size_t cap = 0;
     std::size_t pos = 0;          // next byte to read / write
     std::size_t end = 0;          // bytes valid in buf when reading
@@ -115,6 +126,16 @@ constexpr DosStops dosStops(unsigned char stopA, unsigned char stopB) {
 // count below room does not mean a stop byte is next. Returns the count.
 std::size_t dosGetRun(DosFile* f, char* out, std::size_t room, const DosStops& stops, DosRunLines* lines);
 
+// The bytes buffered behind the read position of a reading stream, as the
+// file holds them (line ends not folded); empty for a writing stream. They
+// stay in place until the next read, which may refill the buffer.
+inline std::string_view dosAhead(const DosFile* f) {
+    if (f->writing) return {};
+    return std::string_view(reinterpret_cast<const char*>(f->buf) + f->pos, f->end - f->pos);
+}
+// Moves the read position over the first n bytes of dosAhead.
+inline void dosSkip(DosFile* f, std::size_t n) { f->pos += n; }
+
 // The current position as a byte offset; -1 when it cannot be taken.
 inline long dosTell(const DosFile* f) { return f->start + static_cast<long>(f->pos); }
 // Sets a reading stream back to a position taken by dosTell; 0 on success.
@@ -126,20 +147,88 @@ int dosReadAll(DosFile* f, std::string& out);
 int dosWriteSlow(DosFile* f, const char* data, std::size_t n);
 
 // Writes n characters in text mode; 0 on success, 1 when the host refused.
-// Most pieces have no newline and fit the buffer: one search and one copy
-// here, the rest in dosWriteSlow.
+// Most pieces fit the buffer and have no newline, or one at their end (an
+// RTF fragment that ends its line): one search and one copy here, with the
+// CR in front of that newline; the rest in dosWriteSlow, which writes the
+// same bytes.
 inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
     if (n == 0) return f->writing && !f->failed ? 0 : 1;
-    if (f->writing && n <= f->cap - f->pos && std::memchr(data, '\n', n) == nullptr) {
-        std::memcpy(f->buf + f->pos, data, n);
-        f->pos += n;
-        return f->failed ? 1 : 0;
+    if (f->writing && n <= f->cap - f->pos) {
+        const void* newline = std::memchr(data, '\n', n);
+        if (newline == nullptr) {
+            std::memcpy(f->buf + f->pos, data, n);
+            f->pos += n;
+            return f->failed ? 1 : 0;
+        }
+        if (newline == data + n - 1 && n < f->cap - f->pos) {
+            std::memcpy(f->buf + f->pos, data, n - 1);
+            f->buf[f->pos + n - 1] = '\r';
+            f->buf[f->pos + n] = '\n';
+            f->pos += n + 1;
+            return f->failed ? 1 : 0;
+        }
     }
     return dosWriteSlow(f, data, n);
 }
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
-// Writes bytes as they stand, without the newline conversion of text mode.
-int dosWriteBytes(DosFile* f, std::string_view bytes);
+
+// A constant text, with what dosWrite would find in it found once, when it
+// is made: whether it holds no newline, or one at its end only.
+struct DosConstant {
+    std::string_view text;
+    bool plain = false;     // no newline, or one as the last character
+    bool endsLine = false;  // the last character is a newline
+};
+constexpr DosConstant dosConstant(std::string_view text) {
+    DosConstant c{text};
+    const std::size_t newline = text.find('\n');
+    c.endsLine = !text.empty() && text.back() == '\n';
+    c.plain = newline == std::string_view::npos || newline + 1 == text.size();
+    return c;
+}
+
+// Writes a constant text as dosWrite does: where it fits the buffer and
+// is plain, one copy of a known length.
+inline int dosWriteConstant(DosFile* f, const DosConstant& c) {
+    const std::size_t n = c.text.size();
+    if (c.plain && f->writing && n + (c.endsLine ? 1 : 0) <= f->cap - f->pos) {
+        if (c.endsLine) {
+            std::memcpy(f->buf + f->pos, c.text.data(), n - 1);
+            f->buf[f->pos + n - 1] = '\r';
+            f->buf[f->pos + n] = '\n';
+            f->pos += n + 1;
+        } else {
+            std::memcpy(f->buf + f->pos, c.text.data(), n);
+            f->pos += n;
+        }
+        return f->failed ? 1 : 0;
+    }
+    return dosWrite(f, c.text);
+}
+int dosWriteBytesSlow(DosFile* f, const char* data, std::size_t n);
+
+// Writes bytes as they stand, without the newline conversion of text mode;
+// 0 on success, 1 when the host refused. What fits the buffer is one copy.
+inline int dosWriteBytes(DosFile* f, const char* data, std::size_t n) {
+    if (f->writing && n <= f->cap - f->pos) {
+        if (n > 0) std::memcpy(f->buf + f->pos, data, n);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteBytesSlow(f, data, n);
+}
+inline int dosWriteBytes(DosFile* f, std::string_view bytes) { return dosWriteBytes(f, bytes.data(), bytes.size()); }
+// As dosWriteBytes, for bytes with kDosPadding readable bytes behind them
+// (a run in a reading buffer): a piece of at most that many is one copy of
+// fixed size, of which only the piece counts.
+inline int dosWritePadded(DosFile* f, const char* data, std::size_t n) {
+    if (n <= kDosPadding && f->writing && n <= f->cap - f->pos) {
+        std::memcpy(f->buf + f->pos, data, kDosPadding);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteBytes(f, data, n);
+}
 
 // The host name of a DOS name: "\" becomes "/", a leading "x:" is dropped.
 std::string dosHostName(std::string_view dosName);

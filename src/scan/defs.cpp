@@ -18,7 +18,7 @@ static_assert(sizeof(kTags) / sizeof(kTags[0]) == 38, "the vocabulary has 38 tag
 constexpr std::size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 constexpr std::size_t kLongestTag = 10;  // "blockquote"
 
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -33,49 +33,50 @@ constexpr bool tagsFitTheIndex() {
 }
 static_assert(tagsFitTheIndex(), "tag names are lower case, start with a letter and are at most 10 long");
 
-// The tags grouped by length and first letter: the rows of kTags in that
-// order, and for every (length, letter) the first of them and their count.
-// A lookup then compares letters only with the few names that can match.
-struct TagIndex {
-    unsigned char order[kTagCount] = {};
-    unsigned char first[kLongestTag + 1][26] = {};
-    unsigned char count[kLongestTag + 1][26] = {};
+// Where a tag name stands in kTagSlots: its length and its first two
+// characters (lower case; the second none for a name of one) mixed so that
+// no two of the tags share a slot (checked below). A lookup then compares
+// with the one tag whose slot the name has.
+constexpr std::size_t kSlots = 128;
+constexpr std::size_t tagSlot(std::size_t length, unsigned char first, unsigned char second) {
+    return (length + 2u * first + 5u * second) % kSlots;
+}
+constexpr std::size_t slotOf(std::string_view name) {
+    return tagSlot(name.size(), static_cast<unsigned char>(name[0]),
+                   name.size() > 1 ? static_cast<unsigned char>(name[1]) : 0);
+}
+
+struct TagSlots {
+    unsigned char row[kSlots] = {};  // the row of kTags plus one; 0 for none
+    bool shared = false;             // two tags would share a slot
 };
 
-constexpr TagIndex makeTagIndex() {
-    TagIndex x{};
-    std::size_t n = 0;
-    for (std::size_t len = 1; len <= kLongestTag; ++len) {
-        for (std::size_t letter = 0; letter < 26; ++letter) {
-            x.first[len][letter] = static_cast<unsigned char>(n);
-            for (std::size_t i = 0; i < kTagCount; ++i) {
-                const std::string_view name = kTags[i].name;
-                if (name.size() == len && static_cast<std::size_t>(name[0] - 'a') == letter) {
-                    x.order[n++] = static_cast<unsigned char>(i);
-                    ++x.count[len][letter];
-                }
-            }
-        }
+constexpr TagSlots makeTagSlots() {
+    TagSlots slots{};
+    for (std::size_t i = 0; i < kTagCount; ++i) {
+        unsigned char& row = slots.row[slotOf(kTags[i].name)];
+        if (row != 0) slots.shared = true;
+        row = static_cast<unsigned char>(i + 1);
     }
-    return x;
+    return slots;
 }
-constexpr TagIndex kTagIndex = makeTagIndex();
+constexpr TagSlots kTagSlots = makeTagSlots();
+static_assert(!kTagSlots.shared, "every tag has a slot of its own");
 
-// The row of the tag of this name (any case), or none.
+// The row of the tag of this name (whole name, ASCII letters in any case), or none.
 const TagEntry* findTag(std::string_view tagName) {
     const std::size_t len = tagName.size();
     if (len == 0 || len > kLongestTag) return nullptr;
-    const unsigned letter = static_cast<unsigned char>(tagName[0] | 0x20) - 'a';  // A-Z folded onto a-z
-    if (letter >= 26) return nullptr;
-    const unsigned from = kTagIndex.first[len][letter];
-    const unsigned to = from + kTagIndex.count[len][letter];
-    for (unsigned j = from; j < to; ++j) {
-        const TagEntry& t = kTags[kTagIndex.order[j]];
-        std::size_t i = 1;
-        while (i < len && lowerChar(tagName[i]) == t.name[i]) ++i;
-        if (i == len) return &t;
+    const auto first = static_cast<unsigned char>(lowerChar(tagName[0]));
+    const auto second = len > 1 ? static_cast<unsigned char>(lowerChar(tagName[1])) : static_cast<unsigned char>(0);
+    const unsigned row = kTagSlots.row[tagSlot(len, first, second)];
+    if (row == 0) return nullptr;
+    const TagEntry& t = kTags[row - 1];
+    if (t.name.size() != len) return nullptr;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (lowerChar(tagName[i]) != t.name[i]) return nullptr;
     }
-    return nullptr;
+    return &t;
 }
 
 struct EntityEntry {
@@ -113,8 +114,30 @@ std::string_view symbolName(int symbol) {
     return {};
 }
 
-void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag) {
-    auto* node = new (std::nothrow) ElementEntry;
+ElementNodes::~ElementNodes() { freeElementList(kept_); }
+
+ElementEntry* ElementNodes::take() {
+    ElementEntry* node = kept_;
+    if (node == nullptr) return new (std::nothrow) ElementEntry;
+    kept_ = node->next;
+    node->name.clear();
+    node->value.clear();
+    node->next = nullptr;
+    return node;
+}
+
+void ElementNodes::keep(ElementEntry* list) {
+    while (list != nullptr) {
+        ElementEntry* next = list->next;
+        list->next = kept_;
+        kept_ = list;
+        list = next;
+    }
+}
+
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                      ElementNodes* nodes) {
+    ElementEntry* node = nodes != nullptr ? nodes->take() : new (std::nothrow) ElementEntry;
     if (node == nullptr) diag.fatalError("Out of Memory");
     node->name.assignCut(name);
     node->value.assignCut(value);
@@ -141,7 +164,8 @@ void freeElementList(ElementEntry* list) {
 
 std::string_view whichEntity(std::string_view name, Diagnostics& diag) {
     for (const EntityEntry& e : kEntities) {
-        if (e.name == name) return e.rtf;
+        // The first character and the length rule most names out at once.
+        if (e.name.size() == name.size() && e.name[0] == name[0] && e.name == name) return e.rtf;
     }
     diag.warning("undefined entity");
     return "SONDERZEICHEN";

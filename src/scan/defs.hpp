@@ -83,8 +83,32 @@ struct ElementData {
     ElementEntry* last = nullptr;
 };
 
-// Appends a copy of the attribute to the end of the record's list ("Out of Memory").
-void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag);
+// The attribute nodes of one reader of tags: the nodes of lists given back
+// are kept and handed out again, so that the attributes of a tag cost no
+// heap call once as many nodes have been made as the run holds at once.
+// The kept nodes are released with it.
+class ElementNodes {
+public:
+    ElementNodes() = default;
+    ~ElementNodes();
+    ElementNodes(const ElementNodes&) = delete;
+    ElementNodes& operator=(const ElementNodes&) = delete;
+
+    ElementEntry* take();  // an empty node; null when memory runs out
+    // Every node of the list; an empty list is allowed (and most are).
+    void giveBack(ElementEntry* list) {
+        if (list != nullptr) keep(list);
+    }
+
+private:
+    void keep(ElementEntry* list);
+    ElementEntry* kept_ = nullptr;
+};
+
+// Appends a copy of the attribute to the end of the record's list ("Out of
+// Memory"); the node comes from the heap, or from nodes when given.
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                      ElementNodes* nodes = nullptr);
 // Releases every node of the list; an empty list is allowed.
 void freeElementList(ElementEntry* list);
 

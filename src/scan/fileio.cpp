@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 
 InputFile::InputFile(Diagnostics& diag) : diag_(diag) { diag_.followLines(&Zeile); }
@@ -64,6 +65,53 @@ unsigned InputFile::liesText(char* out, unsigned room) {
         Spalte += static_cast<int>(n);
     }
     return static_cast<unsigned>(n);
+}
+
+void InputFile::pass(std::size_t n) {
+    const char* p = ahead().data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c != '\n' && c != '\r') {
+            ++Spalte;
+            continue;
+        }
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;  // CR LF is one line end
+        ++Zeile;
+        Spalte = 0;
+    }
+    dosSkip(FpI.get(), n);
+}
+
+int InputFile::liesRun(std::string_view* run, std::size_t most) {
+    using RunStops = StopBytes<'<', '&', '\r', '\n'>;
+    static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
+    const std::string_view a = ahead();
+    const char* const from = a.data();
+    const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
+    const char* lineStart = nullptr;  // behind the last line end of the run
+    int lines = 0;
+    const char* p = from;
+    for (;;) {
+        p = RunStops::findPadded(p, end);  // end lies in the buffer, which has the padding
+        if (p == end) return -1;  // the run goes on beyond what may be taken
+        if (*p == '<' || *p == '&') break;
+        // A line end; a CR is one with the LF behind it, which must be at hand.
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+        if (p + 1 == end) return -1;
+        ++p;
+        ++lines;
+        lineStart = p;
+    }
+    const std::size_t n = static_cast<std::size_t>(p - from);
+    dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
+    if (lines > 0) {
+        Zeile += lines;
+        Spalte = static_cast<int>(p - lineStart) + 1;
+    } else {
+        Spalte += static_cast<int>(n) + 1;
+    }
+    *run = std::string_view(from, n);
+    return static_cast<unsigned char>(*p);
 }
 
 void InputFile::actPos(int* line, int* column) const {

@@ -47,6 +47,27 @@ public:
     // out); lies goes on from there. Returns the count.
     unsigned liesText(char* out, unsigned room);
 
+    // The bytes buffered behind the read position, as the file holds them:
+    // a line end may be CR LF, a lone CR or LF. They stay valid until the
+    // next read, and kDosPadding bytes behind them may be read too.
+    std::string_view ahead() const { return dosAhead(FpI.get()); }
+    // Moves over the first n bytes of ahead() as lies would read them, the
+    // lines and columns counted; the n bytes do not end between the CR and
+    // the LF of one line end.
+    void pass(std::size_t n);
+    // Moves over the first n bytes of ahead(), which hold no line end.
+    void passPlain(std::size_t n) {
+        dosSkip(FpI.get(), n);
+        Spalte += static_cast<int>(n);
+    }
+
+    // A whole text run without a copy: when ahead() holds the characters up
+    // to the next '<' or '&', and they are at most `most` bytes, the reader
+    // moves over them and the '<' or '&' behind them (counted as lies counts
+    // them), gives the run as ahead() held it (it may be empty) and returns
+    // that '<' or '&'. Otherwise it returns -1 and has read nothing.
+    int liesRun(std::string_view* run, std::size_t most);
+
     void actPos(int* line, int* column) const;
 
     // The single saved input position, with its line and column.

@@ -1,13 +1,17 @@
 #include "scan/scanner.hpp"
 
+#include <array>
+#include <cstring>
 #include <iterator>
 
+#include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 
 namespace {
 
 constexpr int kEndOfInput = -1;  // what lies gives at the end of the input
 constexpr int kNextChar = -1;    // a handler's result: read on, nothing delivered yet
+constexpr int kNotLent = -2;     // lendRun's result: no run lent, nothing read
 
 // The scanner states, numbered as the status values.
 enum State {
@@ -26,9 +30,8 @@ enum State {
 bool isTagSpace(int c) { return c == ' ' || c == '\n' || c == '\r'; }
 
 // White space behind a tag; bytes above 127 never are.
-bool isSpaceBehindTag(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+using SpaceBehindTag = StopBytes<' ', '\t', '\n', '\v', '\f', '\r'>;
+bool isSpaceBehindTag(int c) { return c >= 0 && SpaceBehindTag::contains(static_cast<unsigned char>(c)); }
 
 // The end tags of the phrase elements inside running text: the white space
 // behind them is character data, or "<b>Enter</b> to" would lose the blank
@@ -37,12 +40,14 @@ constexpr int kSpaceKeepingEnds[] = {
     SYM_END_B, SYM_END_I, SYM_END_TT, SYM_END_EM, SYM_END_STRONG, SYM_END_CITE, SYM_END_CODE, SYM_END_VAR,
 };
 
-bool keepsSpaceBehind(int endSymbol) {
-    for (int s : kSpaceKeepingEnds) {
-        if (s == endSymbol) return true;
-    }
-    return false;
+constexpr std::array<bool, SYM_COUNT> spaceKeepers() {
+    std::array<bool, SYM_COUNT> keeps{};
+    for (int s : kSpaceKeepingEnds) keeps[static_cast<std::size_t>(s)] = true;
+    return keeps;
 }
+constexpr std::array<bool, SYM_COUNT> kKeepsSpaceBehind = spaceKeepers();
+
+bool keepsSpaceBehind(int endSymbol) { return kKeepsSpaceBehind[static_cast<std::size_t>(endSymbol)]; }
 
 }  // namespace
 
@@ -67,18 +72,44 @@ struct Scanner::Call {
 Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
     : in_(input), buffers_(buffers), diag_(diag) {}
 
+// killSpace behind a tag. Most tags have no white space behind them: where
+// the buffer shows a character that is none, killSpace would read it and
+// set it back, and nothing else.
+inline bool Scanner::spaceBehind() {
+    const std::string_view ahead = in_.ahead();
+    if (!ahead.empty() && !isSpaceBehindTag(static_cast<unsigned char>(ahead[0]))) return false;
+    return killSpace();
+}
+
 // A complete start tag: "pre" opens preformatted text, where white space
 // is data; elsewhere the white space behind the tag is skipped.
-int Scanner::finishStartTag(Call& k) {
+int Scanner::finishStartTag(Call& k, std::string_view name) {
     status = kText;
-    int sym = whichSymbol(k.tagName);
+    int sym = whichSymbol(name);
     k.record->symbol = sym;
     k.record->spaceBehind = false;
     if (sym == SYM_PRE) {
         preFlag = 1;
         return sym;
     }
-    if (preFlag == 0) k.record->spaceBehind = killSpace();
+    if (preFlag == 0) k.record->spaceBehind = spaceBehind();
+    return sym;
+}
+
+// A complete end tag: "pre" ends preformatted text; the white space behind
+// it is skipped, except where it is data (in pre, and behind the end of a
+// phrase element).
+int Scanner::finishEndTag(Call& k, std::string_view name) {
+    status = kText;
+    int sym = whichEndSymbol(name);
+    k.record->symbol = sym;
+    k.record->spaceBehind = false;
+    if (sym == SYM_END_PRE) {
+        preFlag = 0;
+        k.record->spaceBehind = spaceBehind();
+    } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
+        k.record->spaceBehind = spaceBehind();
+    }
     return sym;
 }
 
@@ -138,15 +169,15 @@ int Scanner::entityState(Call& k, int c) {
 int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
-        attribut2element(k.record, k.attrName, k.attrValue, diag_);
-        return finishStartTag(k);
+        attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
         diag_.fatalError("unterminated element attribut");
     default:
         if (isTagSpace(c)) {
-            attribut2element(k.record, k.attrName, k.attrValue, diag_);
+            attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
             k.attrName.clear();
             k.attrValue.clear();
             k.equals = false;
@@ -162,7 +193,7 @@ int Scanner::valueState(Call& k, int c) {
 int Scanner::tagNameState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.tagName, kTagName);
     case kEndOfInput:
@@ -181,23 +212,13 @@ int Scanner::tagNameState(Call& k, int c) {
 // end tag -> "</" { character } ">"; white space belongs to the name
 int Scanner::endTagNameState(Call& k, int c) {
     switch (c) {
-    case '>': {
+    case '>':
         status = kText;
         if (!k.nameCollected) {  // "</>" delivers nothing
             if (preFlag == 0) killSpace();
             return kNextChar;
         }
-        int sym = whichEndSymbol(k.tagName);
-        k.record->symbol = sym;
-        k.record->spaceBehind = false;
-        if (sym == SYM_END_PRE) {
-            preFlag = 0;
-            k.record->spaceBehind = killSpace();
-        } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-            k.record->spaceBehind = killSpace();
-        }
-        return sym;
-    }
+        return finishEndTag(k, k.tagName);
     case '-':
         return dashRule(k, k.tagName, kEndTagName);
     case kEndOfInput:
@@ -217,8 +238,8 @@ int Scanner::attrNameState(Call& k, int c) {
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "", diag_);
-        return finishStartTag(k);
+        attribut2element(k.record, k.attrName, "", diag_, &nodes_);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -261,7 +282,7 @@ int Scanner::tagStartState(Call& k, int c) {
 int Scanner::betweenAttrsState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -283,8 +304,8 @@ int Scanner::afterAttrNameState(Call& k, int c) {
         k.equals = true;
         return kNextChar;
     case '>':
-        attribut2element(k.record, k.attrName, "", diag_);
-        return finishStartTag(k);
+        attribut2element(k.record, k.attrName, "", diag_, &nodes_);
+        return finishStartTag(k, k.tagName);
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -353,10 +374,240 @@ inline int Scanner::collectText(Call& k, int c) {
     return c;
 }
 
+// A text run lent from the reader's buffer, at the text state with `ftext`
+// empty: the run and the '<' or '&' behind it are passed over in the buffer,
+// which holds them, so no read can move the run before the next call. The
+// run is at most the room of the empty text's page, so that keeping it can
+// never need a page that adding it in the plain way would not have needed.
+// Gives the '<' or '&' behind the run (the run may be empty), for the text
+// state as lies would have delivered it, or kNotLent when nothing is read.
+int Scanner::lendRun(Call& k) {
+    const TextPage* page = buffers_.firstPage(k.ftext);
+    if (page->len != 0 || page->next != nullptr) return kNotLent;
+    std::string_view run;
+    const int behind = in_.liesRun(&run, page->size);
+    if (behind < 0) return kNotLent;
+    if (!run.empty()) {
+        lent_ = true;
+        run_ = run;
+        runText_ = k.ftext;
+        k.textCollected = true;
+    }
+    return behind;
+}
+
+bool Scanner::takeTextRun(std::string_view* run) {
+    if (!lent_) return false;
+    *run = run_;
+    lent_ = false;
+    return true;
+}
+
+// The characters of the run as lies delivers them: CR LF and a lone CR
+// each become one newline. The run fits the empty page it goes to.
+void Scanner::keepText() {
+    if (!lent_) return;
+    lent_ = false;
+    unsigned room = 0;
+    char* to = buffers_.appendSpace(runText_, &room);
+    unsigned n = 0;
+    for (std::size_t i = 0; i < run_.size(); ++i) {
+        char c = run_[i];
+        if (c == '\r') {
+            if (i + 1 < run_.size() && run_[i + 1] == '\n') ++i;
+            c = '\n';
+        }
+        to[n++] = c;
+    }
+    buffers_.commitAppend(runText_, n);
+}
+
+// ---------------------------------------------------------------------------
+// Tags and entities read straight from the reader's buffer. Where the whole
+// construct stands there, holds no line end (whose counting and folding are
+// the reader's) and no "--" (a comment inside a tag), and would meet none of
+// the fatal reports, it is taken apart in the buffer with the rules of the
+// states above, and the handler of the state that its last character meets
+// finishes it, as it finishes a tag read one character at a time. Otherwise
+// nothing is read and the characters go through the states one by one.
+
+namespace {
+
+constexpr std::size_t kMostFastAttributes = 8;  // more go the plain way
+constexpr std::size_t kNameMost = 79;           // what a Text<80> name or value holds
+
+// A complete attribute of a start tag, as places in the buffer. Plain
+// data, so that the array of them is not cleared for every tag: only the
+// attributes counted are set.
+struct AttributeParts {
+    const char* name;
+    std::size_t nameSize;
+    const char* value;
+    std::size_t valueSize;
+};
+
+// The parts of a start tag, as views into the buffer.
+struct TagParts {
+    std::string_view name;
+    AttributeParts attributeAt[kMostFastAttributes];
+    std::size_t attributes = 0;  // complete ones, appended in order
+    int last = kTagName;         // the state that meets the ">"
+    std::string_view attrName;   // in that state, the attribute not yet complete
+    std::string_view attrValue;
+    bool equals = false;
+};
+
+bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
+
+// The start tag behind "<", t its characters up to the ">" (a name first,
+// spaces between the parts; t lies in the reader's buffer): the states from
+// the tag name on, each passing its characters in one search or loop.
+// False where the plain way would report a fault or the parts do not fit.
+bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
+    const std::size_t n = t.size();
+    auto passSpaces = [&](std::size_t at) {
+        while (at < n && t[at] == ' ') ++at;
+        return at;
+    };
+    // Up to the first of the bytes, or the end of the tag.
+    auto upTo = [&](auto stops, std::size_t at) {
+        return static_cast<std::size_t>(decltype(stops)::findPadded(t.data() + at, t.data() + n) - t.data());
+    };
+    std::size_t at = nameFrom;  // a tag name is short: a plain loop
+    while (at < n && t[at] != ' ') ++at;
+    parts.name = t.substr(nameFrom, at - nameFrom);
+    parts.last = kTagName;
+    while (at < n) {
+        // between attributes: white space, then a name's first character,
+        // whatever it is
+        at = passSpaces(at + 1);
+        parts.last = kBetweenAttrs;
+        if (at == n) break;
+        const std::size_t nameStart = at;
+        at = upTo(StopBytes<'=', ' '>{}, at + 1);
+        parts.attrName = t.substr(nameStart, at - nameStart);
+        parts.last = kAttrName;
+        if (at == n) break;
+        // after the name: white space and one "=", then a value
+        parts.equals = t[at] == '=';
+        parts.last = kAfterAttrName;
+        at = passSpaces(at + 1);
+        if (!parts.equals && at < n) {
+            if (t[at] != '=') return false;  // "unterminated element attribut"
+            parts.equals = true;
+            at = passSpaces(at + 1);
+        }
+        if (at == n) break;
+        if (t[at] == '=') return false;  // "two '=' in assignment"
+        const std::size_t valueStart = at;
+        at = upTo(StopBytes<' '>{}, at);
+        parts.attrValue = t.substr(valueStart, at - valueStart);
+        parts.last = kValue;
+        if (at == n) break;
+        // the space behind the value completes the attribute
+        if (parts.attributes == kMostFastAttributes || !fits(parts.attrName) || !fits(parts.attrValue)) return false;
+        parts.attributeAt[parts.attributes++] = AttributeParts{parts.attrName.data(), parts.attrName.size(),
+                                                               parts.attrValue.data(), parts.attrValue.size()};
+        parts.attrName = {};
+        parts.attrValue = {};
+        parts.equals = false;
+    }
+    return fits(parts.name) && fits(parts.attrName) && fits(parts.attrValue);
+}
+
+}  // namespace
+
+int Scanner::bufferedTag(Call& k) {
+    // The tag's characters up to its ">", in one search for what ends it or
+    // makes it unusual: a line end, or "--". A single "-" is an ordinary
+    // character in every tag state.
+    using TagStops = StopBytes<'>', '\r', '\n', '-'>;
+    const std::string_view ahead = in_.ahead();
+    const char* const from = ahead.data();
+    const char* const end = from + ahead.size();
+    const char* gt = from;
+    for (;;) {
+        gt = TagStops::findPadded(gt, end);
+        if (gt == end || *gt == '\r' || *gt == '\n') return kNotLent;
+        if (*gt == '>') break;
+        if (gt + 1 < end && gt[1] == '-') return kNotLent;
+        ++gt;
+    }
+    const std::string_view t(from, static_cast<std::size_t>(gt - from));
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i == t.size() || t[i] == '!') return kNotLent;  // "<>" names a tag ">"; a declaration
+    if (t[i] == '/') {
+        const std::string_view name = t.substr(i + 1);
+        if (name.empty() || !fits(name)) return kNotLent;  // "</>" reads on
+        in_.passPlain(t.size() + 1);
+        return finishEndTag(k, name);
+    }
+    TagParts parts;
+    if (!splitStartTag(t, i, parts)) return kNotLent;
+    in_.passPlain(t.size() + 1);
+    for (std::size_t a = 0; a < parts.attributes; ++a) {
+        const AttributeParts& at = parts.attributeAt[a];
+        attribut2element(k.record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
+                         diag_, &nodes_);
+    }
+    // What the state that meets the ">" does with the attribute in hand.
+    switch (parts.last) {
+    case kAttrName:
+    case kAfterAttrName:
+        attribut2element(k.record, parts.attrName, "", diag_, &nodes_);
+        break;
+    case kValue:
+        attribut2element(k.record, parts.attrName, parts.attrValue, diag_, &nodes_);
+        break;
+    default:  // behind the name or white space: no attribute in hand
+        break;
+    }
+    return finishStartTag(k, parts.name);
+}
+
+// entity -> "&" { character } ";" read in the buffer: the name may hold any
+// character but a line end, and "&;" is dropped.
+int Scanner::bufferedEntity(Call& k) {
+    using EntityEnds = StopBytes<';', '\r', '\n'>;
+    const std::string_view ahead = in_.ahead();
+    const std::string_view window = ahead.substr(0, kNameMost + 1);
+    const char* end = EntityEnds::findPadded(window.data(), window.data() + window.size());
+    if (end == window.data() + window.size() || *end != ';') return kNotLent;
+    const std::string_view name = window.substr(0, static_cast<std::size_t>(end - window.data()));
+    in_.passPlain(name.size() + 1);
+    status = kText;
+    if (name.empty()) return kNextChar;
+    k.fentity.assign(name);
+    return SYM_ENTITY;
+}
+
 int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
+    keepText();
     fentity.clear();
     Call k(ftext, fentity, elementDaten);
     for (;;) {
+        int fast = kNotLent;
+        if (status == kText) {
+            const std::string_view ahead = in_.ahead();
+            if (!ahead.empty() && ahead[0] == '<') {
+                // A tag right behind the last one: its "<" read in the buffer
+                // as lies reads it, for the text state.
+                in_.passPlain(1);
+                fast = textState(k, '<');
+            } else if (lending_) {
+                const int behind = lendRun(k);
+                if (behind != kNotLent) fast = textState(k, behind);
+            }
+        } else if (status == kTagStart) {
+            fast = bufferedTag(k);
+        } else if (status == kEntity && !k.entityCollected) {  // only from its first character on
+            fast = bufferedEntity(k);
+        }
+        if (fast != kNotLent) {
+            if (fast != kNextChar) return fast;
+            continue;
+        }
         int c = in_.lies();
         if (status == kText) c = collectText(k, c);
         int result = dispatch(k, c);
@@ -382,6 +633,16 @@ void Scanner::killDefinition() {
 }
 
 bool Scanner::killSpace() {
+    // The white space in the buffer, up to a character behind it that the
+    // buffer holds too: passed over as lies reads it, that character left.
+    const std::string_view ahead = in_.ahead();
+    std::size_t n = 0;
+    while (n < ahead.size() && isSpaceBehindTag(static_cast<unsigned char>(ahead[n]))) ++n;
+    if (n < ahead.size()) {
+        if (n == 0) return false;
+        in_.pass(n);
+        return true;
+    }
     bool skipped = false;
     for (;;) {
         long position = in_.notePos();
@@ -395,11 +656,13 @@ bool Scanner::killSpace() {
 }
 
 void Scanner::mark() {
+    keepText();
     in_.filePos2Mem();
     marked_ = scannerState();
 }
 
 void Scanner::reset() {
+    lent_ = false;  // the text of the marked place is the parser's to restore
     in_.rclMem();
     status = marked_.status;
     preFlag = marked_.preFlag;

@@ -2,6 +2,8 @@
 // element symbols, character data, entity names and attribute lists.
 #pragma once
 
+#include <string_view>
+
 #include "common/text.hpp"
 #include "diagnostics/error.hpp"
 #include "scan/defs.hpp"
@@ -37,6 +39,22 @@ public:
 
     ScannerState scannerState() const { return ScannerState{status, preFlag}; }
 
+    // Lending text runs (the parser's way of reading): where the character
+    // data of a symbol stands whole in the reader's buffer and `ftext` is
+    // empty, nextSym leaves it there instead of copying it into `ftext`.
+    // Until the next call of the scanner the run is lent: takeTextRun gives
+    // it (as the input holds it, line ends not folded) to a caller that
+    // writes it, and the text counts as used (the reader's buffer holds it,
+    // kDosPadding readable bytes behind it); keepText puts it into `ftext`
+    // as nextSym would have, which the next nextSym and mark do themselves.
+    void lendTextRuns(bool on) { lending_ = on; }
+
+    // The attribute lists of the tags come from these nodes; a list that
+    // has been used goes back to them.
+    void giveBack(ElementEntry* list) { nodes_.giveBack(list); }
+    bool takeTextRun(std::string_view* run);
+    void keepText();
+
 private:
     struct Call;  // what one call of nextSym works on
     using StateHandler = int (Scanner::*)(Call&, int);
@@ -47,7 +65,12 @@ private:
     static const StateRow kStates[9];
 
     int dispatch(Call& k, int c);
-    int finishStartTag(Call& k);
+    int lendRun(Call& k);
+    int bufferedTag(Call& k);
+    int bufferedEntity(Call& k);
+    bool spaceBehind();
+    int finishStartTag(Call& k, std::string_view name);
+    int finishEndTag(Call& k, std::string_view name);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);
     int textState(Call& k, int c);
@@ -66,4 +89,9 @@ private:
     int status = 1;   // the state, numbered 1 to 9
     int preFlag = 0;  // inside <pre>, where white space is data
     ScannerState marked_;
+    ElementNodes nodes_;
+    bool lending_ = false;
+    bool lent_ = false;      // a run is lent
+    std::string_view run_;   // the lent run, in the reader's buffer
+    int runText_ = -1;       // the text buffer it belongs to
 };

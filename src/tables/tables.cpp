@@ -95,7 +95,7 @@ bool hasText(const TextBuffers& buffers, int h) {
 // The scanner alone: no rule takes the attribute list of a tag over, so it
 // is dropped before the next tag's list replaces it.
 void Parser::scanOnly() {
-    freeElementList(elementDaten.list);
+    scanner_.giveBack(elementDaten.list);
     elementDaten.list = nullptr;
     symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
 }
@@ -122,12 +122,21 @@ int Parser::measureColumns(Columns& c) {
         case SYM_TH:
             if (!c.openCell()) diag_.fatalError("table too big");
             break;
-        case SYM_PCDATA:
-            // Line ends are no printed characters, but would be measured as some.
+        case SYM_PCDATA: {
+            // Line ends are no printed characters, but would be measured as
+            // some. A run lent from the input is measured there: its line
+            // ends (CR LF, a lone CR or LF) are all CR or LF, and at most a
+            // page of them cannot reach the limit of ftextlen.
+            std::string_view run;
+            if (scanner_.takeTextRun(&run)) {
+                c.sum += lineWidth(run);
+                break;
+            }
             if (buffers_.replace(ftext, '\n', "") < 0) diag_.fatalError("corrupted text");
             c.sum += buffers_.ftextlen(ftext);
             buffers_.deleteText(ftext);
             break;
+        }
         case SYM_ENTITY:
             c.sum += entitylen(fentity);
             break;
@@ -190,7 +199,7 @@ void Parser::saveStart(SavedStart& s) {
 void Parser::restoreStart(SavedStart& s) {
     scanner_.reset();
     symbol = s.symbol;
-    freeElementList(elementDaten.list);
+    scanner_.giveBack(elementDaten.list);
     elementDaten = s.pending;
     s.pending.list = nullptr;
     if (s.text >= 0) {
@@ -319,7 +328,7 @@ void Parser::table() {
     cg_.cgBeginTable(width.get(), count, para_ptr);
 
     restoreStart(start);
-    freeElementList(para_ptr);
+    scanner_.giveBack(para_ptr);
     para_ptr = nullptr;
 
     if (symbol == SYM_CAPTION) {

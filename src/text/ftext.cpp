@@ -355,6 +355,14 @@ unsigned TextBuffers::charClasses(int h, const std::array<unsigned char, 256>& c
     return found;
 }
 
+long long lineWidth(std::string_view chars) {
+    long long width = 0;
+    for (char c : chars) {
+        if (c != '\r' && c != '\n') width += kByteWidth[static_cast<unsigned char>(c)];
+    }
+    return width;
+}
+
 void insert(char* dst, const char* src) {
     std::size_t n = std::strlen(src);
     std::size_t m = std::strlen(dst);

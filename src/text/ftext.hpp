@@ -83,5 +83,9 @@ private:
     PageBudget* budget_;
 };
 
+// The width in width units of the characters as ftextlen measures a text,
+// line ends (CR and LF) left out: the width of a table cell's text.
+long long lineWidth(std::string_view chars);
+
 // dst becomes src followed by the former dst; dst must have room for both.
 void insert(char* dst, const char* src);

@@ -290,6 +290,31 @@ TEST_F(Codegen, CharacterDataIsEscapedInRunningAndPreformattedText) {
     }
 }
 
+// Character data lent from the input gives the RTF that the same
+// characters give from the buffer, each of its line ends (CR LF, a lone CR,
+// LF) read as a newline: every escape at every place of a long run.
+TEST_F(Codegen, LentRunsAreWrittenAsTheBufferedText) {
+    const char* const pieces[] = {"\\", "{", "}", "\t", "\r\n", "\r", "\n", "\xe4", "word", "\r\r\n", " "};
+    std::string source;
+    for (std::size_t i = 0; source.size() < 300; ++i) source += pieces[(i * 5 + i / 7) % 11];
+    source += std::string(kDosPadding, '{');  // a run lies in a buffer with padding behind it
+    for (std::size_t from = 0; from < 40; ++from) {
+        const std::string_view run = std::string_view(source).substr(from, source.size() - kDosPadding - from);
+        std::string chars;  // as lies delivers them
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n') continue;
+            chars += run[i] == '\r' ? '\n' : run[i];
+        }
+        SCOPED_TRACE(from);
+        EXPECT_EQ(rtfOf([&] { cg().cgPcdataRun(run); }), rtfOf([&] { cg().cgPcdata(text(chars)); }));
+        EXPECT_EQ(rtfOf([&] { cg().cgPcdataRun_in_pre(run); }), rtfOf([&] { cg().cgPcdata_in_pre(text(chars)); }));
+    }
+    cg().spaceFlag = 1;
+    const std::string padded = "a\r\nb" + std::string(kDosPadding, '\n');
+    EXPECT_EQ(rtfOf([&] { cg().cgPcdataRun(std::string_view(padded).substr(0, 4)); }), "a \nb");
+    EXPECT_EQ(cg().spaceFlag, 0);
+}
+
 TEST_F(Codegen, CharacterDataAcrossPagesIsWrittenWhole) {
     std::string source = std::string(4095, 'a') + "{" + std::string(3000, 'b') + "}\\";
     std::string expected = std::string(4095, 'a') + "\\{" + std::string(3000, 'b') + "\\}\\\\";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "../diagnostics/text_sink.hpp"
 
@@ -115,6 +116,98 @@ TEST(Links, LinkTargets) {
             EXPECT_EQ(lastTested, row.tested);
         }
     }
+}
+
+// One document asks the file test once per target file, whatever the
+// fragments and however often it links there, and every link gets the
+// answer its file got.
+std::vector<std::string> testedFiles;
+
+int countingFileTest(const LabelText& labelText) {
+    testedFiles.emplace_back(labelText.view().substr(0, labelText.view().find('#')));
+    return driveFileTest(labelText);
+}
+
+TEST(Links, EachTargetFileIsTestedOnce) {
+    testedFiles.clear();
+    CurrentDocument doc("c:\\help\\", "intro.htm", countingFileTest);
+    const struct {
+        const char* target;
+        int result;
+    } rows[] = {
+        {"other.htm#a", 0}, {"gone.htm", 2},   {"other.htm", 0}, {"#sec1", 0},      {"gone.htm#x", 2},
+        {"other.htm#b", 0}, {"./other.htm", 0}, {"#sec2", 0},    {"sub/page.htm", 0}, {"gone.htm", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        LabelText target(row.target);
+        LabelText out;
+        EXPECT_EQ(doc.links.url2rlf(target, out), row.result);
+    }
+    const std::vector<std::string> once = {"c:\\help\\other.htm", "c:\\help\\gone.htm", "c:\\help\\intro.htm",
+                                           "c:\\help\\sub\\page.htm"};
+    EXPECT_EQ(testedFiles, once);
+    // Another document (another run) asks afresh.
+    CurrentDocument next("c:\\help\\", "intro.htm", countingFileTest);
+    LabelText target("gone.htm"), out;
+    EXPECT_EQ(next.links.url2rlf(target, out), 2);
+    EXPECT_EQ(testedFiles.size(), once.size() + 1);
+}
+
+// One document makes the labels of all its anchors and links: each is the
+// label that a document making only that one gives, warnings included,
+// however many came before it and whatever their lengths.
+TEST(Links, EveryLabelOfADocumentIsTheOneItGivesAlone) {
+    const std::string near(240, 'n');
+    const struct {
+        const char* path;
+        const char* name;
+    } documents[] = {
+        {"c:\\help\\", "intro.htm"},        {"", "a-long-name.html"},    {"c:\\help\\.\\sub\\", "x.htm"},
+        {"c:\\help\\", "a#b.htm"},          {"c:\\a\\..\\", "x.htm"},  {"", "~x.htm"},
+    };
+    const std::string names[] = {"sec1", "s2",  "",    "x-y", "a/b", "x/../y", "a//b", "c\\.\\d", "e?f", "g:h", "#i",
+                                 near,   near + "abcdefghijklmnop", "sec1", std::string(60, 'z')};
+    for (const auto& d : documents) {
+        SCOPED_TRACE(std::string(d.path) + d.name);
+        const LinkFileTest allButGone = [](const LabelText& labelText) {
+            return labelText.view().substr(0, labelText.view().find('#')).find("gone") == std::string_view::npos ? 0 : 1;
+        };
+        CurrentDocument together(d.path, d.name, allButGone);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            CurrentDocument alone(d.path, d.name, allButGone);
+            LabelText anchorTogether, anchorAlone;
+            together.links.label2rlf(name, anchorTogether);
+            alone.links.label2rlf(name, anchorAlone);
+            EXPECT_EQ(anchorTogether.view(), anchorAlone.view());
+            EXPECT_EQ(together.sink.take(), alone.sink.take());
+            for (const std::string file : {"", "other.htm", "long-name.html", "./sub/x.htm", "gone.htm", "a.htm?q",
+                                            "http://host/d/x.htm", "http://host/", "x/../y.htm"}) {
+                for (const std::string& target : {file + "#" + name, file}) {
+                    SCOPED_TRACE(target);
+                    LabelText targetTogether(target), targetAlone(target);
+                    LabelText linkTogether("untouched"), linkAlone("untouched");
+                    EXPECT_EQ(together.links.url2rlf(targetTogether, linkTogether),
+                              alone.links.url2rlf(targetAlone, linkAlone));
+                    EXPECT_EQ(linkTogether.view(), linkAlone.view());
+                    EXPECT_EQ(targetTogether.view(), targetAlone.view());
+                }
+            }
+        }
+    }
+    // The names of the document change: the labels follow them.
+    OnDrive doc("c:\\help\\", "intro.htm");
+    LabelText label, target("#sec1");
+    doc.links.label2rlf("sec1", label);
+    ASSERT_EQ(doc.links.url2rlf(target, label), 0);
+    doc.names.name.assign("other.htm");
+    doc.links.label2rlf("sec1", label);
+    EXPECT_EQ(label, "c__help_other.htm_sec1");
+    target.assign("#sec1");
+    ASSERT_EQ(doc.links.url2rlf(target, label), 0);
+    EXPECT_EQ(label, "c__help_other.htm_sec1");
+    EXPECT_EQ(target, "other.htm#sec1");
 }
 
 TEST(Links, AnchorLabelsMeetTheLinksToThem) {

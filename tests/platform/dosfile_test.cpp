@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+constexpr std::size_t kBuffer = kDosBufferSize;  // the reader's buffer
 
 std::string tempPath(const char* name) { return testing::TempDir() + name; }
 
@@ -181,7 +181,16 @@ TEST(DosFile, ManyPiecesAcrossTheBuffer) {
         if (i % 7 == 2) piece += '\n';
         if (i % 11 == 3) piece.insert(piece.size() / 2, "\n\n\0");
         if (i == 500) piece = std::string(kBuffer + 10, 'L') + "\n" + std::string(kBuffer, 'M');
-        ASSERT_EQ(dosWrite(f, piece.data(), piece.size()), 0);
+        // Every way of writing text: in text mode, as a constant, and where
+        // it holds no newline as bytes, also from a padded buffer.
+        const bool newline = piece.find('\n') != std::string::npos;
+        const std::string padded = piece + std::string(kDosPadding, 'p');
+        switch (newline ? i % 2 : i % 4) {
+        case 0: ASSERT_EQ(dosWrite(f, piece.data(), piece.size()), 0); break;
+        case 1: ASSERT_EQ(dosWriteConstant(f, dosConstant(piece)), 0); break;
+        case 2: ASSERT_EQ(dosWriteBytes(f, piece.data(), piece.size()), 0); break;
+        default: ASSERT_EQ(dosWritePadded(f, padded.data(), piece.size()), 0); break;
+        }
         for (char c : piece) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     ASSERT_EQ(dosClose(f), 0);

@@ -86,6 +86,36 @@ TEST(AttributeLists, AppendKeepsOrderAndCopies) {
     freeElementList(nullptr);
 }
 
+// Nodes given back are handed out again, empty, for the next lists; what
+// is kept at the end is released with the nodes (the leak checker watches).
+TEST(AttributeLists, NodesGivenBackMakeTheNextLists) {
+    Diagnostics diag;
+    ElementNodes nodes;
+    ElementData first;
+    attribut2element(&first, "href", "x.htm", diag, &nodes);
+    attribut2element(&first, "name", "long value of the first", diag, &nodes);
+    const ElementEntry* a = first.list;
+    const ElementEntry* b = first.list->next;
+    nodes.giveBack(first.list);
+    nodes.giveBack(nullptr);
+    ElementData second;
+    attribut2element(&second, "id", "", diag, &nodes);
+    attribut2element(&second, "align", "left", diag, &nodes);
+    attribut2element(&second, "color", "3", diag, &nodes);
+    const ElementEntry* reused[] = {second.list, second.list->next};
+    EXPECT_TRUE((reused[0] == a && reused[1] == b) || (reused[0] == b && reused[1] == a));
+    const char* const expected[][2] = {{"id", ""}, {"align", "left"}, {"color", "3"}};
+    const ElementEntry* e = second.list;
+    for (const auto& row : expected) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->name, row[0]);
+        EXPECT_EQ(e->value, row[1]);
+        e = e->next;
+    }
+    EXPECT_EQ(e, nullptr);
+    nodes.giveBack(second.list);
+}
+
 TEST(EntityTable, TwentyFourEntitiesByExactName) {
     struct Row {
         std::string_view name;

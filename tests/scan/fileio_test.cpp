@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+constexpr std::size_t kBuffer = kDosBufferSize;  // the reader's buffer
 
 // The reader over a file of the given bytes, or over the same bytes held in
 // memory: every test of the reader runs on both.

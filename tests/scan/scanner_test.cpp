@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "../diagnostics/text_sink.hpp"
@@ -14,7 +15,11 @@ namespace {
 
 // One input file per test, as tests may run side by side.
 std::string inputPath() {
-    return testing::TempDir() + "scanner_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".htm";
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';  // the name of a parameterized test
+    }
+    return testing::TempDir() + "scanner_" + name + ".htm";
 }
 
 void writeInput(std::string_view content) {
@@ -50,15 +55,28 @@ struct NoPages : PageBudget {
     bool allowPage() override { return !out; }
 };
 
+// How a test reads: whether the scanner lends text runs (kept in ftext by
+// the tests), and whether the input is a file, whose first read fills the
+// reader's buffer, or text held in memory, all of which the buffer holds
+// from the start, so that every construct can be read in the buffer.
+struct Reading {
+    bool lending;
+    bool inMemory;
+};
+void PrintTo(const Reading& r, std::ostream* os) {
+    *os << (r.lending ? "lending" : "copying") << (r.inMemory ? ", from memory" : ", from a file");
+}
+
 // A fresh scanner over a fresh input in every test; the text buffer is the
-// parser's ftext.
-class ScannerTest : public testing::Test {
+// parser's ftext. Every test runs in each way of reading.
+class ScannerTest : public testing::TestWithParam<Reading> {
 protected:
     ScannerTest() : diag(sink), in(diag), buffers(&pages), scanner(in, buffers, diag) {}
 
     void SetUp() override {
         ftext = buffers.create();
         ASSERT_GE(ftext, 0);
+        scanner.lendTextRuns(GetParam().lending);
     }
     void TearDown() override {
         freeElementList(record.list);
@@ -66,6 +84,10 @@ protected:
     }
 
     void open(std::string_view input) {
+        if (GetParam().inMemory) {
+            in.openText(input);
+            return;
+        }
         writeInput(input);
         in.openInput(inputPath());
     }
@@ -88,6 +110,7 @@ protected:
             EXPECT_TRUE(fentity.empty());
         }
         if (sym == SYM_PCDATA) {
+            scanner.keepText();
             word = "\"" + shown(textOf(ftext)) + "\"";
             buffers.deleteText(ftext);
         } else if (sym == SYM_ENTITY) {
@@ -145,7 +168,7 @@ struct StreamCase {
     std::string_view stream;
 };
 
-TEST_F(ScannerTest, Streams) {
+TEST_P(ScannerTest, Streams) {
     using namespace std::string_view_literals;
     const StreamCase cases[] = {
         // character data, tags and entities
@@ -204,7 +227,7 @@ TEST_F(ScannerTest, Streams) {
 // White space behind the end tags of the phrase elements is character data
 // ("Press <b>Enter</b> to go on" keeps its blank); behind every other tag,
 // anchors and coloured text included, it is skipped.
-TEST_F(ScannerTest, SpaceBehindPhraseEndTagsStays) {
+TEST_P(ScannerTest, SpaceBehindPhraseEndTagsStays) {
     EXPECT_EQ(scan("Press <b>Enter</b> to go on"), R"("Press " b "Enter" /b " to go on" EOF)");
     const StreamCase cases[] = {
         {"</b> x", R"(/b " x" EOF)"},           {"</I>\nx", R"(/i "\nx" EOF)"},
@@ -222,7 +245,7 @@ TEST_F(ScannerTest, SpaceBehindPhraseEndTagsStays) {
 
 // The record tells the code generator whether white space stood behind a
 // tag (marked "+"): only white space that was skipped counts.
-TEST_F(ScannerTest, TellsWhetherWhiteSpaceFollowedTheTag) {
+TEST_P(ScannerTest, TellsWhetherWhiteSpaceFollowedTheTag) {
     markSpaceBehind = true;
     const StreamCase cases[] = {
         {"<a>x</a> y", R"(a "x" /a+ "y" EOF)"},
@@ -242,7 +265,7 @@ TEST_F(ScannerTest, TellsWhetherWhiteSpaceFollowedTheTag) {
     }
 }
 
-TEST_F(ScannerTest, LineAndColumnAfterEachSymbol) {
+TEST_P(ScannerTest, LineAndColumnAfterEachSymbol) {
     const StreamCase cases[] = {
         // a carriage return without a newline behind it ends a line too
         {"a\rb<p>\rc", R"("a\nb"@2:2 p@3:0 "c"@3:2 EOF@3:3)"},
@@ -263,8 +286,8 @@ TEST_F(ScannerTest, LineAndColumnAfterEachSymbol) {
 // CR LF, lone CR and newlines throughout and at both borders: the text
 // arrives whole, every line end as a newline, and the counts after it are
 // those of one read per character.
-TEST_F(ScannerTest, LongTextRunsKeepLinesAndColumns) {
-    constexpr std::size_t kBuffer = 64 * 1024;  // the reader's buffer
+TEST_P(ScannerTest, LongTextRunsKeepLinesAndColumns) {
+    constexpr std::size_t kBuffer = kDosBufferSize;  // the reader's buffer
     const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
     for (std::size_t border : {kBuffer - 2, kBuffer - 1, kBuffer}) {
         for (const char* lineEnd : ends) {
@@ -294,7 +317,7 @@ TEST_F(ScannerTest, LongTextRunsKeepLinesAndColumns) {
     }
 }
 
-TEST_F(ScannerTest, EndOfInputRepeats) {
+TEST_P(ScannerTest, EndOfInputRepeats) {
     open("text");
     EXPECT_EQ(next(), "\"text\"");
     EXPECT_EQ(next(), "EOF");
@@ -302,7 +325,7 @@ TEST_F(ScannerTest, EndOfInputRepeats) {
     EXPECT_EQ(next(), "EOF");
 }
 
-TEST_F(ScannerTest, NamesAndValuesHoldSeventyNineCharacters) {
+TEST_P(ScannerTest, NamesAndValuesHoldSeventyNineCharacters) {
     std::string n79(79, 'n');
     EXPECT_EQ(scan("<" + n79 + ">"), "? EOF");
     EXPECT_EQ(scan("</" + n79 + ">"), "? EOF");
@@ -314,7 +337,7 @@ TEST_F(ScannerTest, NamesAndValuesHoldSeventyNineCharacters) {
 
 // 640 KB of attributes in one tag: each is appended at the list's end in
 // constant time, so the tag takes as long as its characters do.
-TEST_F(ScannerTest, ATagOfManyAttributesKeepsThemAllInOrder) {
+TEST_P(ScannerTest, ATagOfManyAttributesKeepsThemAllInOrder) {
     constexpr int kAttributes = 160 * 1024;
     std::string tag = "<p";
     for (int i = 0; i < kAttributes; ++i) {
@@ -333,7 +356,7 @@ TEST_F(ScannerTest, ATagOfManyAttributesKeepsThemAllInOrder) {
     EXPECT_EQ(record.last, last);
 }
 // The state between calls travels with a saved input position.
-TEST_F(ScannerTest, StateIsSavedWithTheInputPosition) {
+TEST_P(ScannerTest, StateIsSavedWithTheInputPosition) {
     open("<pre><b> y</b> z</pre> w");
     ASSERT_EQ(next(), "pre");
     EXPECT_EQ(scanner.scannerState().status, 1);
@@ -350,12 +373,53 @@ TEST_F(ScannerTest, StateIsSavedWithTheInputPosition) {
     EXPECT_EQ(second, first);
 }
 
-TEST_F(ScannerTest, TextBeforeATagLeavesTheStateInTheTag) {
+TEST_P(ScannerTest, TextBeforeATagLeavesTheStateInTheTag) {
     open("ab<p>&x;");
     EXPECT_EQ(next(), "\"ab\"");
     EXPECT_EQ(scanner.scannerState().status, 7);
     EXPECT_EQ(next(), "p");
     EXPECT_EQ(scanner.scannerState().status, 1);
+}
+
+// A lent run is the character data as the input holds it, and no copy of
+// it is in ftext; text that does not stand whole in the reader's buffer, is
+// longer than a text page, or joins text already in ftext is copied there.
+TEST_P(ScannerTest, LentRunsAreTheInputAsItStands) {
+    const std::string page(4096, 'p');
+    const struct {
+        std::string held;  // in ftext before the text
+        std::string input;
+        bool lends;        // when lending
+        std::string text;  // as lies delivers it
+    } cases[] = {
+        {"", "a\r\nb\rc\n<b>", true, "a\nb\nc\n"},
+        {"", "x &amp;", true, "x "},
+        {"", page + "<b>", true, page},
+        {"", "tail", false, "tail"},
+        {"", page + "p<b>", false, page + "p"},
+        {"x", "y\r\n<b>", false, "y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.input.substr(0, 20)));
+        open("<p>" + c.input);  // the reader's buffer is filled at the first read
+        ASSERT_EQ(next(), "p");
+        ASSERT_EQ(buffers.addstr(ftext, c.held), 0);
+        ASSERT_EQ(scanner.nextSym(ftext, fentity, &record), SYM_PCDATA);
+        std::string_view run;
+        const bool lent = scanner.takeTextRun(&run);
+        EXPECT_EQ(lent, GetParam().lending && c.lends);
+        if (lent) {
+            EXPECT_EQ(run, c.input.substr(0, run.size()));
+            EXPECT_NE(run.find_first_of("<&"), 0u);
+            EXPECT_EQ(textOf(ftext), "");
+        } else {
+            EXPECT_EQ(textOf(ftext), c.held + c.text);
+        }
+        buffers.deleteText(ftext);
+        while (next() != "EOF") {
+        }
+        close();
+    }
 }
 
 // Scans to the end of the input, consuming every symbol as the parser does.
@@ -366,6 +430,8 @@ void scanToEnd(Scanner& scanner, TextBuffers& buffers, int ftext) {
         for (int i = 0; i < 100 && scanner.nextSym(ftext, fentity, &record) != SYM_EOF; ++i) {
             freeElementList(record.list);
             record.list = nullptr;
+            std::string_view run;
+            scanner.takeTextRun(&run);
             buffers.deleteText(ftext);
         }
     } catch (...) {
@@ -380,7 +446,7 @@ struct FatalCase {
     unsigned line;
 };
 
-TEST_F(ScannerTest, MalformedInputIsFatal) {
+TEST_P(ScannerTest, MalformedInputIsFatal) {
     const std::string n80(80, 'n');
     const FatalCase cases[] = {
         {"&amp", "unterminated entity", 1},
@@ -413,17 +479,26 @@ TEST_F(ScannerTest, MalformedInputIsFatal) {
         char line[8];
         std::snprintf(line, sizeof line, "%3u", c.line);
         Scanner fresh(in, buffers, diag);  // a run that has ended leaves its scanner behind
+        fresh.lendTextRuns(GetParam().lending);
         EXPECT_THROW(scanToEnd(fresh, buffers, ftext), FatalStop);
         EXPECT_EQ(sink.take(), "\nFatal Error line " + std::string(line) + ": " + std::string(c.message) + "\n");
         close();
     }
 }
 
-TEST_F(ScannerTest, TextBufferWithoutMemoryIsFatal) {
+TEST_P(ScannerTest, TextBufferWithoutMemoryIsFatal) {
     open(std::string(5000, 'x'));
     pages.out = true;
     EXPECT_THROW(scanToEnd(scanner, buffers, ftext), FatalStop);
     EXPECT_EQ(sink.out, "\nFatal Error line   1: out of memory\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Readings, ScannerTest,
+                         testing::Values(Reading{false, false}, Reading{true, false}, Reading{false, true},
+                                         Reading{true, true}),
+                         [](const testing::TestParamInfo<Reading>& info) {
+                             return std::string(info.param.lending ? "Lent" : "Copied") +
+                                    (info.param.inMemory ? "FromMemory" : "FromFile");
+                         });
 
 }  // namespace

@@ -521,6 +521,24 @@ TEST_F(TextBuffersTest, CharClassesJoinTheClassesOfEveryPage) {
     EXPECT_EQ(charClasses(h, classes), 3u);
 }
 
+// The width of a cell's text measured in the input: every byte as ftextlen
+// counts it, the line ends as nothing.
+TEST(LineWidth, CountsAsFtextlenWithoutTheLineEnds) {
+    TextBuffers buffers;
+    const int h = buffers.create();
+    const std::string_view samples[] = {"AW", "{x}\\\t", "a\r\nb\rc\n", "\x7f\x80\xff ", "\r\r\n", ""};
+    for (std::string_view sample : samples) {
+        std::string withoutLineEnds;
+        for (char c : sample) {
+            if (c != '\r' && c != '\n') withoutLineEnds += c;
+        }
+        buffers.deleteText(h);
+        ASSERT_EQ(buffers.addstr(h, withoutLineEnds), 0);
+        EXPECT_EQ(lineWidth(sample), buffers.ftextlen(h)) << testing::PrintToString(std::string(sample));
+    }
+    EXPECT_EQ(lineWidth("MM\r\nM"), 3 * 169);
+}
+
 TEST(TextInsert, PutsTheSourceInFront) {
     char dst[32] = "world";
     insert(dst, "hello ");

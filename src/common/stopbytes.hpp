@@ -1,0 +1,74 @@
+// The search for the first byte of a small set in a text: the loops that
+// read and write character data stop only at the bytes they have work to
+// do at, and pass the others in bulk. Sixteen bytes are looked at in one
+// step where the machine has SSE2 vectors (every x86-64 has); elsewhere,
+// and for the last bytes of a text, one at a time through a table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+template <unsigned char... Stops>
+struct StopBytes {
+    static_assert(sizeof...(Stops) >= 1, "at least one stop byte");
+
+    // One entry per byte value: true for the stop bytes.
+    static constexpr std::array<bool, 256> table() {
+        std::array<bool, 256> t{};
+        ((t[Stops] = true), ...);
+        return t;
+    }
+    static constexpr std::array<bool, 256> member = table();
+
+    static constexpr bool contains(unsigned char c) { return member[c]; }
+
+#if defined(__SSE2__)
+    // One bit for each of the sixteen bytes from p on that is a stop byte.
+    static unsigned stopMask(const char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
+#endif
+
+    // The first stop byte in [p, end), or end when there is none.
+    static const char* find(const char* p, const char* end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const unsigned mask = stopMask(p);
+            if (mask != 0) return p + __builtin_ctz(mask);
+            p += 16;
+        }
+#endif
+        while (p < end && !member[static_cast<unsigned char>(*p)]) ++p;
+        return p;
+    }
+
+    // As find, for a text that lies in a buffer with kPadding readable bytes
+    // behind it (the reader's buffer): every look takes sixteen bytes, the
+    // one that reaches beyond end masked to it, so that a short text costs
+    // one look. What the bytes behind end hold does not matter.
+    static constexpr std::size_t kPadding = 16;
+    static const char* findPadded(const char* p, const char* end) {
+#if defined(__SSE2__)
+        while (p < end) {
+            const unsigned mask = stopMask(p);
+            const std::ptrdiff_t left = end - p;
+            if (left < 16) {  // the last look: only the bytes in front of end count
+                const unsigned inside = mask & ((1u << left) - 1);
+                return inside != 0 ? p + __builtin_ctz(inside) : end;
+            }
+            if (mask != 0) return p + __builtin_ctz(mask);
+            p += 16;
+        }
+        return end;
+#else
+        return find(p, end);
+#endif
+    }
+};
