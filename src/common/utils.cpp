@@ -86,25 +86,46 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+// The value of a node with one leading and one trailing quote removed.
+std::string_view valueOf(const ElementEntry* node) {
+    std::string_view v = node->value.view();
+    if (!v.empty() && isQuote(v.front())) v.remove_prefix(1);
+    if (!v.empty() && isQuote(v.back())) v.remove_suffix(1);
+    return v;
+}
+}  // namespace
+
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) {
     if (list == nullptr) return 0;  // most tags come without attributes
-    const std::string_view wanted = attribute.substr(0, Text<80>::capacity);
-    for (ElementEntry* node = list; node != nullptr; node = node->next) {
-        // Lower-cased on the way, and compared with the wanted name as it is.
+    // The searched name in lower case, cut to what a node name holds.
+    Text<80> wanted(attribute);
+    for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = lowerChar(wanted[i]);
+    AttributeLookup lookup{wanted.view(), false, {}};
+    whichValues(&lookup, 1, list);
+    if (!lookup.found) return 0;
+    value.assignCut(lookup.value);
+    return 1;
+}
+
+void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list) {
+    for (std::size_t k = 0; k < count; ++k) lookups[k].found = false;
+    std::size_t open = count;  // the names not found yet
+    for (ElementEntry* node = list; node != nullptr && open > 0; node = node->next) {
+        // Lower-cased once, then compared with each name not found yet: the
+        // whole name (width is no id, valign no align, bgcolor no color).
         char* name = node->name.data();
         const std::size_t size = node->name.size();
-        bool same = size == wanted.size();
-        for (std::size_t i = 0; i < size; ++i) {
-            name[i] = lowerChar(name[i]);
-            same = same && name[i] == lowerChar(wanted[i]);
+        for (std::size_t i = 0; i < size; ++i) name[i] = lowerChar(name[i]);
+        for (std::size_t k = 0; k < count; ++k) {
+            AttributeLookup& lookup = lookups[k];
+            if (lookup.found || lookup.name.size() != size) continue;
+            std::size_t i = 0;
+            while (i < size && name[i] == lookup.name[i]) ++i;
+            if (i < size) continue;
+            lookup.found = true;
+            lookup.value = valueOf(node);
+            --open;
         }
-        // The whole name: width is no id, valign no align, bgcolor no color.
-        if (!same) continue;
-        std::string_view v = node->value.view();
-        if (!v.empty() && isQuote(v.front())) v.remove_prefix(1);
-        if (!v.empty() && isQuote(v.back())) v.remove_suffix(1);
-        value.assignCut(v);
-        return 1;
     }
-    return 0;
 }

@@ -37,6 +37,19 @@ double diffTime(const DosTime& start, const DosTime& end);
 // 0 with the output untouched.
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list);
 
+// whichValue for several names in one pass over the list. Each lookup names
+// an attribute in lower case; it is found with the value of the first node
+// of that name (quotes removed as whichValue removes them), a view into the
+// node that stays valid while the list lives. The node names are lower-
+// cased up to the last node that a lookup needs (every one where a name is
+// not found), as a whichValue call for each name would have left them.
+struct AttributeLookup {
+    std::string_view name;
+    bool found = false;
+    std::string_view value;
+};
+void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list);
+
 // A whole decimal number, as a colour value and the column limit must be
 // written: white space in front, an optional sign, at least one digit and
 // nothing behind. Its digits are kept without leading zeros ("0" for zero,
