@@ -355,11 +355,14 @@ void CodeGen::putValue(const LabelText& value) {
 // stands, as text mode would write it.
 void CodeGen::printValue(const LabelText& value) {
     DosFile* f = FpO.get();
-    escapeLabel(value, [f](std::string_view piece, bool plain) {
-        if (plain)
-            dosWriteBytes(f, piece);
-        else
+    static_assert((LabelText::capacity + 1) % 16 == 0, "a label text is a whole number of blocks");
+    escapeLabel(value, [f, &value](std::string_view piece, bool plain) {
+        if (!plain)
             dosWrite(f, piece);
+        else if (piece.data() == value.data())
+            dosWriteBlocks(f, piece.data(), piece.size());  // most labels: one piece, from the start
+        else
+            dosWriteBytes(f, piece);
     });
 }
 
@@ -907,7 +910,7 @@ void CodeGen::cgEndEmc(bool spaceBehind) {
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
 
 void CodeGen::cgBeginA(ElementEntry* list) {
-    AttributeLookup attributes[] = {{"name", false, {}}, {"href", false, {}}};
+    AttributeLookup attributes[] = {AttributeLookup("name"), AttributeLookup("href")};
     whichValues(attributes, std::size(attributes), list);
     const AttributeLookup& name = attributes[0];
     const AttributeLookup& href = attributes[1];
@@ -924,7 +927,7 @@ void CodeGen::cgBeginA(ElementEntry* list) {
     }
     // Most targets have a label learnt from an earlier link, read where the
     // value stands; the others are resolved in a copy, which url2rlf rewrites.
-    int result = links_.learntLink(href.value, RLF);
+    int result = links_.learntLink(href.value, href.node->value.data(), RLF);
     LabelText target;
     std::string_view shown = href.value;  // the target as url2rlf leaves it
     if (result < 0) {

@@ -74,6 +74,17 @@ public:
         return true;
     }
 
+    // Appends a whole text with every byte replaced by its entry in the map;
+    // false (and nothing appended) when it does not fit.
+    bool appendMapped(std::string_view s, const char (&map)[256]) {
+        if (s.size() > capacity - len_) return false;
+        char* to = buf_ + len_;
+        for (std::size_t i = 0; i < s.size(); ++i) to[i] = map[static_cast<unsigned char>(s[i])];
+        len_ += s.size();
+        buf_[len_] = '\0';
+        return true;
+    }
+
     // Appends as much of the text as fits; false when it was cut.
     bool appendCut(std::string_view s) {
         std::size_t n = s.size() <= capacity - len_ ? s.size() : capacity - len_;

@@ -1,6 +1,7 @@
 // Small helpers shared by every subsystem.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/text.hpp"
@@ -44,9 +45,21 @@ int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list);
 // cased up to the last node that a lookup needs (every one where a name is
 // not found), as a whichValue call for each name would have left them.
 struct AttributeLookup {
+    explicit constexpr AttributeLookup(std::string_view attribute) : name(attribute), word(nameWord(attribute)) {}
+
     std::string_view name;
     bool found = false;
     std::string_view value;
+    const ElementEntry* node = nullptr;  // the node found, whose value text holds value
+    // A name of at most eight characters as one word (its first character
+    // in the lowest byte), the bytes behind it zero; 0 for a longer one.
+    static constexpr std::uint64_t nameWord(std::string_view name) {
+        std::uint64_t w = 0;
+        if (name.size() > sizeof w) return 0;
+        for (std::size_t i = name.size(); i-- > 0;) w = w << 8 | static_cast<unsigned char>(name[i]);
+        return w;
+    }
+    std::uint64_t word;
 };
 void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list);
 

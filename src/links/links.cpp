@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/stopbytes.hpp"
 #include "platform/dosdir.hpp"
 
 namespace {
@@ -17,13 +18,17 @@ constexpr std::size_t kNameMax = 8;       // characters of a DOS file name
 constexpr std::size_t kExtensionMax = 3;  // characters of its extension, behind the dot
 
 // Every byte as a topic label carries it: a separator as "_", any other as it is.
-constexpr std::array<char, 256> labelChars() {
-    std::array<char, 256> map{};
-    for (int c = 0; c < 256; ++c) map[static_cast<std::size_t>(c)] = static_cast<char>(c);
-    for (char s : kLabelSeparators) map[static_cast<unsigned char>(s)] = '_';
-    return map;
+struct LabelChars {
+    char map[256];
+};
+constexpr LabelChars labelChars() {
+    LabelChars chars{};
+    for (int c = 0; c < 256; ++c) chars.map[c] = static_cast<char>(c);
+    for (char s : kLabelSeparators) chars.map[static_cast<unsigned char>(s)] = '_';
+    return chars;
 }
-constexpr std::array<char, 256> kLabelChar = labelChars();
+constexpr LabelChars kLabelChars = labelChars();
+constexpr const char (&kLabelChar)[256] = kLabelChars.map;
 
 // A relative target must begin like a file or directory name, or with "/".
 bool isTargetStart(char c) {
@@ -101,12 +106,7 @@ Links::Links(const DocumentNames& names, Diagnostics& diag, LinkFileTest linkFil
 namespace {
 
 // Appends the text as a topic label carries it.
-void appendMapped(LabelText& label, std::string_view text) {
-    const std::size_t from = label.size();
-    label.append(text);
-    char* d = label.data();
-    for (std::size_t i = from; i < label.size(); ++i) d[i] = kLabelChar[static_cast<unsigned char>(d[i])];
-}
+void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -120,31 +120,25 @@ struct TargetShape {
     bool rulesInFragment = false;
 };
 
-enum : unsigned char { kOrdinary = 0, kHashSign = 1, kUrlChar = 2, kPathChar = 4 };
-constexpr std::array<unsigned char, 256> targetClasses() {
-    std::array<unsigned char, 256> classes{};
-    classes['#'] = kHashSign;
-    classes['?'] = kUrlChar;
-    classes[':'] = kUrlChar;
-    classes['/'] = kPathChar;
-    classes['\\'] = kPathChar;
-    return classes;
-}
-constexpr std::array<unsigned char, 256> kTargetClass = targetClasses();
-
-TargetShape shapeOf(std::string_view target) {
+// The target lies in a buffer of whole sixteen-byte blocks from `blocks` on
+// (a Text of such a capacity), which the search looks at a block at a time.
+// Behind the first "#", the first rule character settles the shape.
+TargetShape shapeOf(std::string_view target, const char* blocks) {
+    using RuleChars = StopBytes<'#', '?', ':', '/', '\\'>;
     TargetShape shape;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        const unsigned char c = kTargetClass[static_cast<unsigned char>(target[i])];
-        if (c == kOrdinary) continue;
+    const char* const start = target.data();
+    const char* const end = start + target.size();
+    for (const char* p = start;; ++p) {
+        p = RuleChars::findInBlocks(blocks, p, end);
+        if (p == end) return shape;
         if (shape.hash == npos) {
-            if (c == kHashSign) shape.hash = i;
-            if (c == kUrlChar) shape.urlInFile = true;
-        } else if (c != kHashSign) {
+            if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
+            if (*p == '?' || *p == ':') shape.urlInFile = true;
+        } else if (*p != '#') {
             shape.rulesInFragment = true;
+            return shape;
         }
     }
-    return shape;
 }
 
 // "#" and a name in which neither the path rules nor the URL rules find
@@ -166,9 +160,13 @@ std::size_t learnableFilePart(std::string_view target, const TargetShape& shape,
 
 }  // namespace
 
-void Links::followDocument() {
-    if (names_.path.sameAs(learntPath_) && names_.name.sameAs(learntName_) && names_.HeadLabel.sameAs(learntHead_))
-        return;
+inline void Links::followDocument() {
+    if (!names_.path.sameAs(learntPath_) || !names_.name.sameAs(learntName_) ||
+        !names_.HeadLabel.sameAs(learntHead_))
+        forgetLearnt();
+}
+
+void Links::forgetLearnt() {
     learntPath_.assign(names_.path.view());
     learntPathHasHash_ = names_.path.view().find('#') != std::string_view::npos;
     learntName_.assign(names_.name.view());
@@ -242,8 +240,8 @@ void Links::LearntFiles::clear() {
 // or the mapped "#" and the head label where there is no fragment (which
 // must fit too), or that the file does not exist. -1 when it must be made
 // the plain way.
-int Links::learnt(std::string_view target, LabelText& out) {
-    const TargetShape shape = shapeOf(target);
+int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
+    const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
         if (!linkLabel_.known || names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
@@ -268,9 +266,9 @@ int Links::learnt(std::string_view target, LabelText& out) {
     return 0;
 }
 
-int Links::learntLink(std::string_view target, LabelText& out) {
+int Links::learntLink(std::string_view target, const char* blocks, LabelText& out) {
     followDocument();
-    return learnt(target, out);
+    return learnt(target, blocks, out);
 }
 
 // What the plain way made of a link to a file whose label can be learnt:
@@ -342,12 +340,12 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
     followDocument();
-    const int known = learnt(target, out);
+    const int known = learnt(target, target.data(), out);
     if (known >= 0) {
         if (target[0] == '#') target.insert(0, names_.name.view());  // a fragment alone, as the plain way does
         return known;
     }
-    const TargetShape shape = shapeOf(target);
+    const TargetShape shape = shapeOf(target, target.data());
     if (plainFragment(target, shape)) {
         const std::size_t fragmentSize = target.size();
         const int result = resolve(target, out);

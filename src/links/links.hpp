@@ -38,8 +38,10 @@ public:
     // stands: 0 with the label in out, or 2 (the file does not exist), as
     // url2rlf gives them; -1 when the label is not learnt, and url2rlf must
     // make it. url2rlf would leave such a target as it was written, but for
-    // a fragment alone, in front of which it puts the document's name.
-    int learntLink(std::string_view target, LabelText& out);
+    // a fragment alone, in front of which it puts the document's name. The
+    // target lies in a buffer of whole sixteen-byte blocks from `blocks` on
+    // (the value of an attribute node, a label text).
+    int learntLink(std::string_view target, const char* blocks, LabelText& out);
     int URL2relURL(LabelText& target) const;
 
 private:
@@ -53,7 +55,8 @@ private:
         bool known = false;
         LabelText prefix;
     };
-    void followDocument();  // the names of the document changed: what was learnt goes
+    void followDocument();  // where the names of the document changed, forgetLearnt
+    __attribute__((noinline)) void forgetLearnt();  // what was learnt goes
     void learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail);
 
     // The same holds for a link to another file, by the target's part in
@@ -87,7 +90,7 @@ private:
         std::vector<FileLabel> files_;
         std::vector<Slot> slots_;
     };
-    int learnt(std::string_view target, LabelText& out);
+    int learnt(std::string_view target, const char* blocks, LabelText& out);
     void learnFileLink(std::string_view target, std::size_t filePart, const LabelText& out, int result);
     int resolve(LabelText& target, LabelText& out);
 

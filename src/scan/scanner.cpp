@@ -515,6 +515,35 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 
 }  // namespace
 
+// A plain tag behind its "<": a name, or "/" and a name, and the ">", all in
+// the first sixteen bytes of the buffer, with no white space, line end,
+// dash or "!" among them. One look finds the ">" and tells that the tag is
+// plain; then the name alone decides, as it does for bufferedTag.
+inline int Scanner::plainTag(ElementData* record) {
+#if defined(__SSE2__)
+    using End = StopBytes<'>'>;
+    using Unusual = StopBytes<' ', '\r', '\n', '-', '!'>;
+    const std::string_view ahead = in_.ahead();
+    const char* const from = ahead.data();
+    if (ahead.size() < 16) return kNotLent;  // near the end of the buffer: bufferedTag
+    const unsigned gt = End::stopMask(from);
+    if (gt == 0) return kNotLent;
+    const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
+    if ((Unusual::stopMask(from) & ((1u << size) - 1)) != 0) return kNotLent;
+    if (from[0] == '/') {
+        if (size < 2) return kNotLent;  // "</>" reads on
+        in_.passPlain(size + 1);
+        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1));
+    }
+    if (size == 0) return kNotLent;  // "<>" names a tag ">"
+    in_.passPlain(size + 1);
+    return finishStartTag(record, whichSymbolIn(from, size));
+#else
+    (void)record;
+    return kNotLent;
+#endif
+}
+
 int Scanner::bufferedTag(ElementData* record) {
     // The tag's characters up to its ">", in one search for what ends it or
     // makes it unusual: a line end, or "--". A single "-" is an ordinary
@@ -598,9 +627,14 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
 // with them, without the record of a call that collects characters (no
 // character is collected on this way: a lent run is delivered at once).
 // kNotLent where the plain way must go on from the state reached.
+inline int Scanner::tagInBuffer(ElementData* record) {
+    const int sym = plainTag(record);
+    return sym != kNotLent ? sym : bufferedTag(record);
+}
+
 inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) {
     for (;;) {
-        if (status == kTagStart) return bufferedTag(record);
+        if (status == kTagStart) return tagInBuffer(record);
         if (status == kEntity) {
             const int entity = bufferedEntity(fentity);
             if (entity != kNextChar) return entity;
@@ -614,7 +648,7 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
             in_.passPlain(1);
             status = kTagStart;
             record->list = nullptr;  // the parser has taken the last list over
-            return bufferedTag(record);
+            return tagInBuffer(record);
         }
         if (!lending_) return kNotLent;
         const int behind = lendRun(ftext);

@@ -68,6 +68,8 @@ private:
     int inBuffer(int ftext, Text<80>& fentity, ElementData* record);
     __attribute__((noinline)) int nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten);
     int lendRun(int ftext);
+    int tagInBuffer(ElementData* record);
+    int plainTag(ElementData* record);
     int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
     bool spaceBehind();
