@@ -1,6 +1,7 @@
 #include "codegen/codegen.hpp"
 
 #include <array>
+#include <iterator>
 #include <new>
 
 #include "common/stopbytes.hpp"
@@ -148,6 +149,9 @@ constexpr DosConstant kGroupEnd = dosConstant("}");
 constexpr DosConstant kColourEnd = dosConstant("\\cf0\n");
 constexpr DosConstant kBlank = dosConstant(" ");
 constexpr DosConstant kJumpGroup = dosConstant("{\\uldb ");
+constexpr DosConstant kHiddenLabel = dosConstant("}{\\v ");
+constexpr DosConstant kGroupEndBlank = dosConstant("} ");
+constexpr DosConstant kFootnote = dosConstant("#{\\footnote ");
 constexpr DosConstant kInTable = dosConstant("\\intbl");
 constexpr DosConstant kRowEnd = dosConstant("\\row\n");
 constexpr DosConstant kCellEnd = dosConstant("\\cell");
@@ -317,23 +321,49 @@ inline void CodeGen::putSpacing(std::string_view breakText) {
     put(breakText);
 }
 
-// A value taken from the document (colour value, topic label, link target)
-// must not open, close or end an RTF group or start a control word of its
-// own, so its braces and backslashes are written as RTF escapes. Labels hold
-// no backslash (the label mapping turns it into "_"), so for them only the
-// braces change.
-void CodeGen::putValue(std::string_view value) {
-    using GroupBytes = StopBytes<'{', '}', '\\'>;
-    const char* p = value.data();
-    const char* const end = p + value.size();
+// A topic label, made from the document, must not open, close or end an
+// RTF group or start a control word of its own, so its braces and
+// backslashes are written as RTF escapes. Labels hold no backslash (the
+// label mapping turns it into "_"), so for them only the braces change.
+// Each piece of the escaped label goes to `to`, with whether it holds no
+// newline.
+template <typename Sink>
+void escapeLabel(const LabelText& label, Sink to) {
+    using GroupBytes = StopBytes<'{', '}', '\\', '\n'>;
+    const char* p = label.data();
+    const char* const end = p + label.size();
     for (;;) {
-        const char* stop = GroupBytes::find(p, end);
-        if (stop > p) put(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        const char* stop = GroupBytes::findInBlocks(label.data(), p, end);
+        if (stop > p) to(std::string_view(p, static_cast<std::size_t>(stop - p)), true);
         if (stop == end) return;
-        const char escaped[2] = {'\\', *stop};
-        put(std::string_view(escaped, 2));
+        if (*stop == '\n') {
+            to(std::string_view(stop, 1), false);
+        } else {
+            const char escaped[2] = {'\\', *stop};
+            to(std::string_view(escaped, 2), true);
+        }
         p = stop + 1;
     }
+}
+
+void CodeGen::putValue(const LabelText& value) {
+    escapeLabel(value, [this](std::string_view piece, bool) { put(piece); });
+}
+
+// As putValue, straight into the RTF output: the same text as composing it
+// in befehl and writing that. A piece without a newline is written as it
+// stands, as text mode would write it.
+void CodeGen::printValue(const LabelText& value) {
+    DosFile* f = FpO.get();
+    static_assert((LabelText::capacity + 1) % 16 == 0, "a label text is a whole number of blocks");
+    escapeLabel(value, [f, &value](std::string_view piece, bool plain) {
+        if (!plain)
+            dosWrite(f, piece);
+        else if (piece.data() == value.data())
+            dosWriteBlocks(f, piece.data(), piece.size());  // most labels: one piece, from the start
+        else
+            dosWriteBytes(f, piece);
+    });
 }
 
 // Writes the prepared character data and empties its buffer.
@@ -880,27 +910,38 @@ void CodeGen::cgEndEmc(bool spaceBehind) {
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
 
 void CodeGen::cgBeginA(ElementEntry* list) {
-    Text<80> value;
-    if (whichValue("name", value, list)) {
-        links_.label2rlf(value, RLF);
-        start("#{\\footnote ");
-        putValue(RLF);
-        put("}");
-        send();
+    AttributeLookup attributes[] = {AttributeLookup("name"), AttributeLookup("href")};
+    whichValues(attributes, std::size(attributes), list);
+    const AttributeLookup& name = attributes[0];
+    const AttributeLookup& href = attributes[1];
+    if (name.found) {
+        links_.label2rlf(name.value, RLF);
+        printString(kFootnote);
+        printValue(RLF);
+        printString(kGroupEnd);
     }
-    if (!whichValue("href", value, list)) {
+    if (!href.found) {
         RLF.clear();
         pushJump({});
         return;
     }
-    LabelText target(value.view());
-    switch (links_.url2rlf(target, RLF)) {
+    // Most targets have a label learnt from an earlier link, read where the
+    // value stands; the others are resolved in a copy, which url2rlf rewrites.
+    int result = links_.learntLink(href.value, href.node->value.data(), RLF);
+    LabelText target;
+    std::string_view shown = href.value;  // the target as url2rlf leaves it
+    if (result < 0) {
+        target.assign(href.value);
+        result = links_.url2rlf(target, RLF);
+        shown = target;
+    }
+    switch (result) {
         case 0:
             printString(kJumpGroup);
             pushJump(RLF);
             return;
-        case 1: linkWarning("undefined URL: ", target); break;
-        default: linkWarning("File not found: ", target); break;
+        case 1: linkWarning("undefined URL: ", shown); break;
+        default: linkWarning("File not found: ", shown); break;
     }
     RLF.clear();
     pushJump({});
@@ -913,15 +954,14 @@ void CodeGen::cgEndA(bool spaceBehind) {
     JumpEntry* entry = jumpptr;
     if (entry == nullptr) return;
     jumpptr = entry->next;
-    befehl.clear();
     if (!entry->target.empty()) {
-        put("}{\\v ");
-        putValue(entry->target);
-        put("}");
+        printString(kHiddenLabel);
+        printValue(entry->target);
+        printString(spaceBehind ? kGroupEndBlank : kGroupEnd);
         RLF.clear();
+    } else if (spaceBehind) {
+        printString(kBlank);
     }
-    if (spaceBehind) put(" ");
-    send();
     entry->next = spareJumps;
     spareJumps = entry;
 }

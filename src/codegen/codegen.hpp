@@ -157,7 +157,8 @@ private:
     void start(std::string_view piece);
     void putNumber(int value);
     void putSpacing(std::string_view breakText);
-    void putValue(std::string_view value);
+    void putValue(const LabelText& value);
+    void printValue(const LabelText& value);
     void writePcdata(int h);
     void push(std::string_view sym);
     void pop();

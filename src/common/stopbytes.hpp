@@ -71,4 +71,27 @@ struct StopBytes {
         return find(p, end);
 #endif
     }
+
+    // As find, for a range inside a buffer that is a whole number of
+    // sixteen-byte blocks from `blocks` on (a Text of such a capacity): each
+    // look is one of the buffer's blocks, masked to the range, so that no
+    // look reads outside the buffer.
+    static const char* findInBlocks(const char* blocks, const char* p, const char* end) {
+#if defined(__SSE2__)
+        const char* block = blocks + ((p - blocks) & ~std::ptrdiff_t{15});
+        unsigned from = 0xffffu << (p - block);  // the bytes in front of p do not count
+        while (block < end) {
+            unsigned mask = stopMask(block) & from;
+            const std::ptrdiff_t left = end - block;
+            if (left < 16) mask &= (1u << left) - 1;
+            if (mask != 0) return block + __builtin_ctz(mask);
+            from = 0xffffu;
+            block += 16;
+        }
+        return end;
+#else
+        (void)blocks;
+        return find(p, end);
+#endif
+    }
 };

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 template <std::size_t N>
 class Text {
     static_assert(N >= 1, "a text needs room for its terminator");
@@ -32,6 +36,27 @@ public:
 
     void clear() { len_ = 0; buf_[0] = '\0'; }
 
+    // The same characters as another text of this capacity. Where the
+    // buffer is a whole number of sixteen-byte blocks, the texts are
+    // compared a block at a time, the last block only up to the length.
+    bool sameAs(const Text& other) const {
+        if (len_ != other.len_) return false;
+#if defined(__SSE2__)
+        if constexpr (N % 16 == 0) {
+            for (std::size_t i = 0; i < len_; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf_ + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other.buf_ + i));
+                unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+                const std::size_t left = len_ - i;
+                if (left < 16) same |= 0xffffu << left;  // the bytes behind the text do not count
+                if ((same & 0xffffu) != 0xffffu) return false;
+            }
+            return true;
+        }
+#endif
+        return std::memcmp(buf_, other.buf_, len_) == 0;
+    }
+
     // Appends one character; false (and nothing appended) when full.
     bool push(char c) {
         if (len_ >= capacity) return false;
@@ -44,6 +69,17 @@ public:
     bool append(std::string_view s) {
         if (s.size() > capacity - len_) return false;
         if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
+        len_ += s.size();
+        buf_[len_] = '\0';
+        return true;
+    }
+
+    // Appends a whole text with every byte replaced by its entry in the map;
+    // false (and nothing appended) when it does not fit.
+    bool appendMapped(std::string_view s, const char (&map)[256]) {
+        if (s.size() > capacity - len_) return false;
+        char* to = buf_ + len_;
+        for (std::size_t i = 0; i < s.size(); ++i) to[i] = map[static_cast<unsigned char>(s[i])];
         len_ += s.size();
         buf_[len_] = '\0';
         return true;

@@ -1,6 +1,7 @@
 // Small helpers shared by every subsystem.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/text.hpp"
@@ -36,6 +37,31 @@ double diffTime(const DosTime& start, const DosTime& end);
 // leading and one trailing quote removed, double or single) when found, else
 // 0 with the output untouched.
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list);
+
+// whichValue for several names in one pass over the list. Each lookup names
+// an attribute in lower case; it is found with the value of the first node
+// of that name (quotes removed as whichValue removes them), a view into the
+// node that stays valid while the list lives. The node names are lower-
+// cased up to the last node that a lookup needs (every one where a name is
+// not found), as a whichValue call for each name would have left them.
+struct AttributeLookup {
+    explicit constexpr AttributeLookup(std::string_view attribute) : name(attribute), word(nameWord(attribute)) {}
+
+    std::string_view name;
+    bool found = false;
+    std::string_view value;
+    const ElementEntry* node = nullptr;  // the node found, whose value text holds value
+    // A name of at most eight characters as one word (its first character
+    // in the lowest byte), the bytes behind it zero; 0 for a longer one.
+    static constexpr std::uint64_t nameWord(std::string_view name) {
+        std::uint64_t w = 0;
+        if (name.size() > sizeof w) return 0;
+        for (std::size_t i = name.size(); i-- > 0;) w = w << 8 | static_cast<unsigned char>(name[i]);
+        return w;
+    }
+    std::uint64_t word;
+};
+void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list);
 
 // A whole decimal number, as a colour value and the column limit must be
 // written: white space in front, an optional sign, at least one digit and

@@ -1,8 +1,10 @@
 #include "links/links.hpp"
 
 #include <array>
+#include <cstring>
 #include <string>
 
+#include "common/stopbytes.hpp"
 #include "platform/dosdir.hpp"
 
 namespace {
@@ -16,13 +18,17 @@ constexpr std::size_t kNameMax = 8;       // characters of a DOS file name
 constexpr std::size_t kExtensionMax = 3;  // characters of its extension, behind the dot
 
 // Every byte as a topic label carries it: a separator as "_", any other as it is.
-constexpr std::array<char, 256> labelChars() {
-    std::array<char, 256> map{};
-    for (int c = 0; c < 256; ++c) map[static_cast<std::size_t>(c)] = static_cast<char>(c);
-    for (char s : kLabelSeparators) map[static_cast<unsigned char>(s)] = '_';
-    return map;
+struct LabelChars {
+    char map[256];
+};
+constexpr LabelChars labelChars() {
+    LabelChars chars{};
+    for (int c = 0; c < 256; ++c) chars.map[c] = static_cast<char>(c);
+    for (char s : kLabelSeparators) chars.map[static_cast<unsigned char>(s)] = '_';
+    return chars;
 }
-constexpr std::array<char, 256> kLabelChar = labelChars();
+constexpr LabelChars kLabelChars = labelChars();
+constexpr const char (&kLabelChar)[256] = kLabelChars.map;
 
 // A relative target must begin like a file or directory name, or with "/".
 bool isTargetStart(char c) {
@@ -100,12 +106,7 @@ Links::Links(const DocumentNames& names, Diagnostics& diag, LinkFileTest linkFil
 namespace {
 
 // Appends the text as a topic label carries it.
-void appendMapped(LabelText& label, std::string_view text) {
-    const std::size_t from = label.size();
-    label.append(text);
-    char* d = label.data();
-    for (std::size_t i = from; i < label.size(); ++i) d[i] = kLabelChar[static_cast<unsigned char>(d[i])];
-}
+void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -119,31 +120,25 @@ struct TargetShape {
     bool rulesInFragment = false;
 };
 
-enum : unsigned char { kOrdinary = 0, kHashSign = 1, kUrlChar = 2, kPathChar = 4 };
-constexpr std::array<unsigned char, 256> targetClasses() {
-    std::array<unsigned char, 256> classes{};
-    classes['#'] = kHashSign;
-    classes['?'] = kUrlChar;
-    classes[':'] = kUrlChar;
-    classes['/'] = kPathChar;
-    classes['\\'] = kPathChar;
-    return classes;
-}
-constexpr std::array<unsigned char, 256> kTargetClass = targetClasses();
-
-TargetShape shapeOf(std::string_view target) {
+// The target lies in a buffer of whole sixteen-byte blocks from `blocks` on
+// (a Text of such a capacity), which the search looks at a block at a time.
+// Behind the first "#", the first rule character settles the shape.
+TargetShape shapeOf(std::string_view target, const char* blocks) {
+    using RuleChars = StopBytes<'#', '?', ':', '/', '\\'>;
     TargetShape shape;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        const unsigned char c = kTargetClass[static_cast<unsigned char>(target[i])];
-        if (c == kOrdinary) continue;
+    const char* const start = target.data();
+    const char* const end = start + target.size();
+    for (const char* p = start;; ++p) {
+        p = RuleChars::findInBlocks(blocks, p, end);
+        if (p == end) return shape;
         if (shape.hash == npos) {
-            if (c == kHashSign) shape.hash = i;
-            if (c == kUrlChar) shape.urlInFile = true;
-        } else if (c != kHashSign) {
+            if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
+            if (*p == '?' || *p == ':') shape.urlInFile = true;
+        } else if (*p != '#') {
             shape.rulesInFragment = true;
+            return shape;
         }
     }
-    return shape;
 }
 
 // "#" and a name in which neither the path rules nor the URL rules find
@@ -165,10 +160,13 @@ std::size_t learnableFilePart(std::string_view target, const TargetShape& shape,
 
 }  // namespace
 
-void Links::followDocument() {
-    if (names_.path.view() == learntPath_.view() && names_.name.view() == learntName_.view() &&
-        names_.HeadLabel.view() == learntHead_.view())
-        return;
+inline void Links::followDocument() {
+    if (!names_.path.sameAs(learntPath_) || !names_.name.sameAs(learntName_) ||
+        !names_.HeadLabel.sameAs(learntHead_))
+        forgetLearnt();
+}
+
+void Links::forgetLearnt() {
     learntPath_.assign(names_.path.view());
     learntPathHasHash_ = names_.path.view().find('#') != std::string_view::npos;
     learntName_.assign(names_.name.view());
@@ -176,41 +174,112 @@ void Links::followDocument() {
     anchorLabel_.known = false;
     linkLabel_.known = false;
     fileLabels_.clear();
-    fileLinkNames_.clear();
 }
 
-// A link to a file whose label is learnt, where the label text it makes
-// fits: the label of the file and the fragment mapped behind it, or the
-// mapped "#" and the head label where there is no fragment (which must
-// fit too); or that the file does not exist. False when it must be made
-// the plain way.
-bool Links::knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result) {
-    if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return false;
-    const auto known = fileLabels_.find(target.view().substr(0, filePart));
-    if (known == fileLabels_.end()) return false;
-    const FileLabel& file = known->second;
-    if (file.result != 0) {
-        *result = file.result;
-        return true;
+namespace {
+
+// The hash of a file part: its bytes, eight at a time, mixed by a multiply.
+std::uint32_t hashOf(std::string_view key) {
+    constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
+    std::uint64_t h = key.size() * kMix;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        h = (h ^ word) * kMix;
+        h ^= h >> 29;
     }
-    const std::string_view fragment = target.view().substr(filePart);
+    std::uint64_t tail = 0;
+    for (std::size_t k = 0; i + k < key.size(); ++k)
+        tail |= std::uint64_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
+    h = (h ^ tail) * kMix;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+// The slot of the file part: where it stands, or the free slot where it
+// would stand. Never called on a table without slots.
+std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = slots_[slot];
+        if (s.file == 0 || (s.hash == hash && files_[s.file - 1].filePart == filePart)) return slot;
+    }
+}
+
+const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
+    if (files_.empty()) return nullptr;
+    const Slot& s = slots_[slotOf(filePart, hashOf(filePart))];
+    return s.file == 0 ? nullptr : &files_[s.file - 1];
+}
+
+void Links::LearntFiles::add(FileLabel file) {
+    if (2 * (files_.size() + 1) > slots_.size()) {
+        // The slots double, and every file takes its slot anew.
+        slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), Slot{});
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            const std::uint32_t hash = hashOf(files_[i].filePart);
+            slots_[slotOf(files_[i].filePart, hash)] = Slot{hash, static_cast<std::uint32_t>(i + 1)};
+        }
+    }
+    const std::uint32_t hash = hashOf(file.filePart);
+    const std::size_t slot = slotOf(file.filePart, hash);
+    files_.push_back(std::move(file));
+    slots_[slot] = Slot{hash, static_cast<std::uint32_t>(files_.size())};
+}
+
+void Links::LearntFiles::clear() {
+    files_.clear();
+    slots_.clear();
+}
+
+// A link whose label is learnt, where the label text it makes fits: a
+// fragment of this document, the label and the mapped fragment; a link to
+// a learnt file, the label of the file and the fragment mapped behind it,
+// or the mapped "#" and the head label where there is no fragment (which
+// must fit too), or that the file does not exist. -1 when it must be made
+// the plain way.
+int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
+    const TargetShape shape = shapeOf(target, blocks);
+    if (plainFragment(target, shape)) {
+        // The name goes in front of the target as URL2relURL puts it there.
+        if (!linkLabel_.known || names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
+            return -1;
+        out.assign(linkLabel_.prefix.view());
+        appendMapped(out, target);
+        return 0;
+    }
+    const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
+    if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return -1;
+    const FileLabel* file = fileLabels_.find(target.substr(0, filePart));
+    if (file == nullptr) return -1;
+    if (file->result != 0) return file->result;
+    const std::string_view fragment = target.substr(filePart);
     if (fragment.empty()) {
-        if (!file.topFits) return false;
-        out.assign(file.top);
+        if (!file->topFits) return -1;
+        out.assign(file->top);
     } else {
-        out.assign(file.prefix);
+        out.assign(file->prefix);
         appendMapped(out, fragment);
     }
-    *result = 0;
-    return true;
+    return 0;
+}
+
+int Links::learntLink(std::string_view target, const char* blocks, LabelText& out) {
+    followDocument();
+    return learnt(target, blocks, out);
 }
 
 // What the plain way made of a link to a file whose label can be learnt:
 // the label in front of the mapped "#" of its fragment or head label.
-void Links::learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result) {
+void Links::learnFileLink(std::string_view target, std::size_t filePart, const LabelText& out, int result) {
     constexpr std::size_t kFilesRemembered = 4096;
     if (filePart == npos || fileLabels_.size() >= kFilesRemembered || (result != 0 && result != 2)) return;
+    const std::string_view key = target.substr(0, filePart);
+    if (fileLabels_.find(key) != nullptr) return;  // learnt, and this link's label did not fit
     FileLabel file;
+    file.filePart.assign(key);
     file.result = result;
     if (result == 0) {
         const std::size_t tail = filePart == target.size() ? 1 + names_.HeadLabel.size() : target.size() - filePart;
@@ -223,8 +292,7 @@ void Links::learnFileLink(const LabelText& target, std::size_t filePart, const L
             file.top.assign(top.view());
         }
     }
-    fileLinkNames_.emplace_back(target.view().substr(0, filePart));
-    fileLabels_.emplace(fileLinkNames_.back(), std::move(file));
+    fileLabels_.add(std::move(file));
 }
 
 // The label was made the plain way and ends in the mapped "#" and name of
@@ -272,27 +340,21 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
     followDocument();
-    // A fragment of this document, once one has shown the label: the name
-    // goes in front of the target as URL2relURL puts it there.
-    const TargetShape shape = shapeOf(target);
+    const int known = learnt(target, target.data(), out);
+    if (known >= 0) {
+        if (target[0] == '#') target.insert(0, names_.name.view());  // a fragment alone, as the plain way does
+        return known;
+    }
+    const TargetShape shape = shapeOf(target, target.data());
     if (plainFragment(target, shape)) {
         const std::size_t fragmentSize = target.size();
-        if (linkLabel_.known && names_.path.size() + names_.name.size() + fragmentSize <= LabelText::capacity) {
-            out.assign(linkLabel_.prefix.view());
-            appendMapped(out, target);
-            target.insert(0, names_.name.view());
-            return 0;
-        }
         const int result = resolve(target, out);
         if (result == 0 && !linkLabel_.known) learn(linkLabel_, out, fragmentSize);
         return result;
     }
-    // A link to another file, once one has shown its label. The plain way
-    // leaves such a target as it was written (it has no scheme, and is no
-    // fragment alone).
+    // The plain way leaves a target to another file as it was written (it
+    // has no scheme, and is no fragment alone), and learns its label.
     const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
-    int known = 0;
-    if (knownFileLink(target, filePart, out, &known)) return known;
     const int result = resolve(target, out);
     learnFileLink(target, filePart, out, result);
     return result;

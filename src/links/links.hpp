@@ -3,10 +3,11 @@
 // also across documents converted in separate runs.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "common/text.hpp"
 #include "common/types.hpp"
@@ -33,6 +34,14 @@ public:
     // Resolves a link target (rewritten in place) into a label: 0 resolved,
     // 1 not a usable link, 2 the target file does not exist.
     int url2rlf(LabelText& target, LabelText& out);
+    // url2rlf for a target whose label has been learnt, read where it
+    // stands: 0 with the label in out, or 2 (the file does not exist), as
+    // url2rlf gives them; -1 when the label is not learnt, and url2rlf must
+    // make it. url2rlf would leave such a target as it was written, but for
+    // a fragment alone, in front of which it puts the document's name. The
+    // target lies in a buffer of whole sixteen-byte blocks from `blocks` on
+    // (the value of an attribute node, a label text).
+    int learntLink(std::string_view target, const char* blocks, LabelText& out);
     int URL2relURL(LabelText& target) const;
 
 private:
@@ -46,7 +55,8 @@ private:
         bool known = false;
         LabelText prefix;
     };
-    void followDocument();  // the names of the document changed: what was learnt goes
+    void followDocument();  // where the names of the document changed, forgetLearnt
+    __attribute__((noinline)) void forgetLearnt();  // what was learnt goes
     void learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail);
 
     // The same holds for a link to another file, by the target's part in
@@ -54,13 +64,34 @@ private:
     // the URL rules read together with the fragment ("?", ":"): what the
     // label of the file is, or that the file does not exist.
     struct FileLabel {
+        std::string filePart;  // the key
         int result = 0;      // 0 resolved, 2 the file does not exist
         std::string prefix;  // resolved: the label in front of the mapped "#"
         bool topFits = false;  // the label of the file's first topic fits a label
         std::string top;       // that label: the prefix, "_" and the mapped head label
     };
-    bool knownFileLink(const LabelText& target, std::size_t filePart, LabelText& out, int* result);
-    void learnFileLink(const LabelText& target, std::size_t filePart, const LabelText& out, int result);
+    // The labels learnt of files, looked up by the file part in place: an
+    // open-addressed table of slots (a power of two, at most half of them
+    // taken), each with the hash of its file part and the number of its
+    // file plus one, 0 when free.
+    class LearntFiles {
+    public:
+        const FileLabel* find(std::string_view filePart) const;
+        void add(FileLabel file);  // a file part not yet learnt
+        std::size_t size() const { return files_.size(); }
+        void clear();
+
+    private:
+        struct Slot {
+            std::uint32_t hash = 0;
+            std::uint32_t file = 0;
+        };
+        std::size_t slotOf(std::string_view filePart, std::uint32_t hash) const;
+        std::vector<FileLabel> files_;
+        std::vector<Slot> slots_;
+    };
+    int learnt(std::string_view target, const char* blocks, LabelText& out);
+    void learnFileLink(std::string_view target, std::size_t filePart, const LabelText& out, int result);
     int resolve(LabelText& target, LabelText& out);
 
     // The file test of one target file, asked once per file. The run writes
@@ -78,10 +109,7 @@ private:
     std::string fileKey_;  // the key being looked up, kept for its room
     OwnLabel anchorLabel_;  // label2rlf: path, name, the shortening
     OwnLabel linkLabel_;    // url2rlf: path, name, the path rules, the shortening
-    // At most 4096 files, by their file parts, which fileLinkNames_ holds
-    // (its strings never move), so that a lookup takes the part in place.
-    std::unordered_map<std::string_view, FileLabel> fileLabels_;
-    std::deque<std::string> fileLinkNames_;
+    LearntFiles fileLabels_;  // at most 4096 files, by their file parts
     Text<256> learntPath_;  // the names those labels were learnt for
     bool learntPathHasHash_ = false;
     FileNameText learntName_;

@@ -326,6 +326,43 @@ constexpr Parser::EmptyRule kEmptyRules[] = {
 };
 static_assert(sizeof kEmptyRules / sizeof kEmptyRules[0] == E_COUNT, "one row per empty element");
 
+// What member() does with each symbol that a content model admits: the
+// sub-rule is fixed per symbol (text, phrase, font, heading, block and list
+// pick it by the symbol alone), so the table names it, and member goes to it
+// without those routines' choices.
+enum class MemberKind : unsigned char {
+    None,           // no content anywhere: a parser bug
+    CharacterData,  // the rule's character routine
+    Entity,         // the rule's entity routine
+    Element,        // the element rule of the row in index
+    Empty,          // the empty element of the row in index
+    Table,          // the table rule
+};
+struct MemberStep {
+    MemberKind kind = MemberKind::None;
+    unsigned char index = 0;
+};
+
+constexpr std::array<MemberStep, SYM_COUNT> makeMembers() {
+    std::array<MemberStep, SYM_COUNT> members{};
+    members[SYM_PCDATA] = {MemberKind::CharacterData, 0};
+    members[SYM_ENTITY] = {MemberKind::Entity, 0};
+    for (const Parser::EmptyRule& e : kEmptyRules)
+        members[static_cast<std::size_t>(e.start)] = {MemberKind::Empty, static_cast<unsigned char>(&e - kEmptyRules)};
+    members[SYM_TABLE] = {MemberKind::Table, 0};
+    for (const ElementRule& r : kRules)
+        if (memberSymbol(r.start)) members[static_cast<std::size_t>(r.start)] = {MemberKind::Element, r.id};
+    return members;
+}
+constexpr std::array<MemberStep, SYM_COUNT> kMembers = makeMembers();
+
+constexpr bool everyMemberHasItsStep() {
+    for (int s = 0; s < SYM_COUNT; ++s)
+        if (memberSymbol(s) != (kMembers[static_cast<std::size_t>(s)].kind != MemberKind::None)) return false;
+    return true;
+}
+static_assert(everyMemberHasItsStep(), "member() knows the sub-rule of every symbol it may be handed");
+
 }  // namespace
 
 // What head tells html: the title is parsed, or the symbol was skipped and
@@ -579,29 +616,28 @@ void Parser::font() {
 // Parses the construct that starts with the current symbol, which the
 // rule's content model admits. Character data and entities go to the rule's
 // own character routines; every other symbol has the same sub-rule wherever
-// it is admitted.
+// it is admitted, the one that text, block, heading and the others give it.
 inline void Parser::member(const ElementRule& r) {
-    if (symbol == SYM_PCDATA) {
+    // Tested one after the other, the commonest first, rather than through
+    // a jump table: the run of kinds in a document is better foreseen so.
+    const MemberStep step = kMembers[static_cast<std::size_t>(symbol)];
+    if (step.kind == MemberKind::CharacterData) {
         (this->*r.pcdataRoutine)();
         advance();
-    } else if (symbol == SYM_ENTITY) {
+    } else if (step.kind == MemberKind::Element) {
+        advance();
+        runRule(kRules[step.index]);
+    } else if (step.kind == MemberKind::Entity) {
         (this->*r.entityRoutine)();
         advance();
-    } else if (textSymbol(symbol)) {
-        text();
-    } else if (headingSymbol(symbol)) {
-        heading();
-    } else if (blockSymbol(symbol)) {
-        block();
+    } else if (step.kind == MemberKind::Empty) {
+        advance();
+        runEmpty(kEmptyRules[step.index]);
+    } else if (step.kind == MemberKind::Table) {
+        advance();
+        table();
     } else {
-        switch (symbol) {
-        case SYM_HR: advance(); hr(); break;
-        case SYM_ADDRESS: advance(); address(); break;
-        case SYM_LI: advance(); li(); break;
-        case SYM_DT: advance(); dt(); break;
-        case SYM_DD: advance(); dd(); break;
-        default: diag_.fatalError("parser-bug in funktion member()");
-        }
+        diag_.fatalError("parser-bug in funktion member()");
     }
 }
 

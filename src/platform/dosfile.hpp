@@ -172,35 +172,37 @@ inline int dosWrite(DosFile* f, const char* data, std::size_t n) {
 }
 inline int dosWrite(DosFile* f, std::string_view s) { return dosWrite(f, s.data(), s.size()); }
 
-// A constant text, with what dosWrite would find in it found once, when it
-// is made: whether it holds no newline, or one at its end only.
+// A constant text, turned into the bytes that text mode writes for it once,
+// when it is made: every newline as carriage return and newline. Where those
+// bytes fit kDosConstantMost, writing the constant is one copy of that fixed
+// size (of which only its bytes count).
+constexpr std::size_t kDosConstantMost = 32;
 struct DosConstant {
     std::string_view text;
-    bool plain = false;     // no newline, or one as the last character
-    bool endsLine = false;  // the last character is a newline
+    char bytes[kDosConstantMost] = {};
+    std::size_t size = 0;  // of bytes; 0 where they do not fit (text is written then)
 };
 constexpr DosConstant dosConstant(std::string_view text) {
     DosConstant c{text};
-    const std::size_t newline = text.find('\n');
-    c.endsLine = !text.empty() && text.back() == '\n';
-    c.plain = newline == std::string_view::npos || newline + 1 == text.size();
+    std::size_t n = 0;
+    for (char ch : text) {
+        if (ch == '\n') {
+            if (n + 2 > kDosConstantMost) return DosConstant{text};
+            c.bytes[n++] = '\r';
+        }
+        if (n + 1 > kDosConstantMost) return DosConstant{text};
+        c.bytes[n++] = ch;
+    }
+    c.size = n;
     return c;
 }
 
-// Writes a constant text as dosWrite does: where it fits the buffer and
-// is plain, one copy of a known length.
+// Writes a constant text as dosWrite does: where its bytes fit and the
+// buffer has room for the fixed copy, one copy of that size.
 inline int dosWriteConstant(DosFile* f, const DosConstant& c) {
-    const std::size_t n = c.text.size();
-    if (c.plain && f->writing && n + (c.endsLine ? 1 : 0) <= f->cap - f->pos) {
-        if (c.endsLine) {
-            std::memcpy(f->buf + f->pos, c.text.data(), n - 1);
-            f->buf[f->pos + n - 1] = '\r';
-            f->buf[f->pos + n] = '\n';
-            f->pos += n + 1;
-        } else {
-            std::memcpy(f->buf + f->pos, c.text.data(), n);
-            f->pos += n;
-        }
+    if (c.size != 0 && f->writing && f->cap - f->pos >= kDosConstantMost) {
+        std::memcpy(f->buf + f->pos, c.bytes, kDosConstantMost);
+        f->pos += c.size;
         return f->failed ? 1 : 0;
     }
     return dosWrite(f, c.text);
@@ -224,6 +226,20 @@ inline int dosWriteBytes(DosFile* f, std::string_view bytes) { return dosWriteBy
 inline int dosWritePadded(DosFile* f, const char* data, std::size_t n) {
     if (n <= kDosPadding && f->writing && n <= f->cap - f->pos) {
         std::memcpy(f->buf + f->pos, data, kDosPadding);
+        f->pos += n;
+        return f->failed ? 1 : 0;
+    }
+    return dosWriteBytes(f, data, n);
+}
+
+// As dosWriteBytes, for bytes at the start of a buffer of whole sixteen-byte
+// blocks that holds them (a Text of such a capacity): where the output has
+// room, the copy takes the blocks that hold the bytes, of which only the
+// bytes count.
+inline int dosWriteBlocks(DosFile* f, const char* data, std::size_t n) {
+    const std::size_t blocks = (n + 15) & ~std::size_t{15};
+    if (f->writing && blocks <= f->cap - f->pos) {
+        for (std::size_t i = 0; i < blocks; i += 16) std::memcpy(f->buf + f->pos + i, data + i, 16);
         f->pos += n;
         return f->failed ? 1 : 0;
     }

@@ -1,6 +1,11 @@
 #include "scan/defs.hpp"
 
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -46,37 +51,73 @@ constexpr std::size_t slotOf(std::string_view name) {
                    name.size() > 1 ? static_cast<unsigned char>(name[1]) : 0);
 }
 
+// A name as the slots compare it: its characters, then zeros to the
+// sixteenth, so that one look at sixteen bytes compares a whole name.
+constexpr std::size_t kNameLook = 16;
+static_assert(kLongestTag < kNameLook, "a tag name and a zero behind it fit one look");
+
 struct TagSlots {
-    unsigned char row[kSlots] = {};  // the row of kTags plus one; 0 for none
-    bool shared = false;             // two tags would share a slot
+    alignas(kNameLook) char name[kSlots][kNameLook] = {};
+    unsigned char size[kSlots] = {};  // 0 for an empty slot
+    unsigned char row[kSlots] = {};   // the row of kTags
+    bool shared = false;              // two tags would share a slot
 };
 
 constexpr TagSlots makeTagSlots() {
     TagSlots slots{};
     for (std::size_t i = 0; i < kTagCount; ++i) {
-        unsigned char& row = slots.row[slotOf(kTags[i].name)];
-        if (row != 0) slots.shared = true;
-        row = static_cast<unsigned char>(i + 1);
+        const std::size_t slot = slotOf(kTags[i].name);
+        if (slots.size[slot] != 0) slots.shared = true;
+        slots.size[slot] = static_cast<unsigned char>(kTags[i].name.size());
+        slots.row[slot] = static_cast<unsigned char>(i);
+        for (std::size_t k = 0; k < kTags[i].name.size(); ++k) slots.name[slot][k] = kTags[i].name[k];
     }
     return slots;
 }
 constexpr TagSlots kTagSlots = makeTagSlots();
 static_assert(!kTagSlots.shared, "every tag has a slot of its own");
 
-// The row of the tag of this name (whole name, ASCII letters in any case), or none.
-const TagEntry* findTag(std::string_view tagName) {
-    const std::size_t len = tagName.size();
+// The row of the tag of this name (whole name, ASCII letters in any case),
+// or none. The name has kNameLook readable bytes from its start on; those
+// behind it do not count.
+const TagEntry* findTagIn(const char* name, std::size_t len) {
     if (len == 0 || len > kLongestTag) return nullptr;
-    const auto first = static_cast<unsigned char>(lowerChar(tagName[0]));
-    const auto second = len > 1 ? static_cast<unsigned char>(lowerChar(tagName[1])) : static_cast<unsigned char>(0);
-    const unsigned row = kTagSlots.row[tagSlot(len, first, second)];
-    if (row == 0) return nullptr;
-    const TagEntry& t = kTags[row - 1];
-    if (t.name.size() != len) return nullptr;
+#if defined(__SSE2__)
+    // The letters A to Z folded to a to z: a byte is one of them when it
+    // lies in the 26 values from 'A' on, which a signed compare tells once
+    // 'A' is moved to the lowest signed byte.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+    const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
+    const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+    char folded[kNameLook];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), lower);
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(folded[0]),
+                                     len > 1 ? static_cast<unsigned char>(folded[1]) : 0);
+    if (kTagSlots.size[slot] != len) return nullptr;
+    const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
+    const unsigned inside = (1u << len) - 1;  // only the name's bytes count
+    if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & inside) != inside) return nullptr;
+    return &kTags[kTagSlots.row[slot]];
+#else
+    char folded[kLongestTag];
+    for (std::size_t i = 0; i < len; ++i) folded[i] = lowerChar(name[i]);
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(folded[0]),
+                                     len > 1 ? static_cast<unsigned char>(folded[1]) : 0);
+    if (kTagSlots.size[slot] != len) return nullptr;
     for (std::size_t i = 0; i < len; ++i) {
-        if (lowerChar(tagName[i]) != t.name[i]) return nullptr;
+        if (folded[i] != kTagSlots.name[slot][i]) return nullptr;
     }
-    return &t;
+    return &kTags[kTagSlots.row[slot]];
+#endif
+}
+
+// As findTagIn, for a name without readable bytes behind it.
+const TagEntry* findTag(std::string_view tagName) {
+    if (tagName.empty() || tagName.size() > kLongestTag) return nullptr;
+    char look[kNameLook] = {};
+    std::memcpy(look, tagName.data(), tagName.size());
+    return findTagIn(look, tagName.size());
 }
 
 struct EntityEntry {
@@ -104,6 +145,16 @@ int whichSymbol(std::string_view tagName) {
 
 int whichEndSymbol(std::string_view tagName) {
     const TagEntry* t = findTag(tagName);
+    return t != nullptr ? t->end : SYM_UNKNOWN;
+}
+
+int whichSymbolIn(const char* tagName, std::size_t size) {
+    const TagEntry* t = findTagIn(tagName, size);
+    return t != nullptr ? t->start : SYM_UNKNOWN;
+}
+
+int whichEndSymbolIn(const char* tagName, std::size_t size) {
+    const TagEntry* t = findTagIn(tagName, size);
     return t != nullptr ? t->end : SYM_UNKNOWN;
 }
 

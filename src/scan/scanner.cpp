@@ -81,34 +81,33 @@ inline bool Scanner::spaceBehind() {
     return killSpace();
 }
 
-// A complete start tag: "pre" opens preformatted text, where white space
-// is data; elsewhere the white space behind the tag is skipped.
-int Scanner::finishStartTag(Call& k, std::string_view name) {
+// A complete start tag of this symbol: "pre" opens preformatted text,
+// where white space is data; elsewhere the white space behind the tag is
+// skipped.
+inline int Scanner::finishStartTag(ElementData* record, int sym) {
     status = kText;
-    int sym = whichSymbol(name);
-    k.record->symbol = sym;
-    k.record->spaceBehind = false;
+    record->symbol = sym;
+    record->spaceBehind = false;
     if (sym == SYM_PRE) {
         preFlag = 1;
         return sym;
     }
-    if (preFlag == 0) k.record->spaceBehind = spaceBehind();
+    if (preFlag == 0) record->spaceBehind = spaceBehind();
     return sym;
 }
 
-// A complete end tag: "pre" ends preformatted text; the white space behind
-// it is skipped, except where it is data (in pre, and behind the end of a
-// phrase element).
-int Scanner::finishEndTag(Call& k, std::string_view name) {
+// A complete end tag of this symbol: "pre" ends preformatted text; the
+// white space behind it is skipped, except where it is data (in pre, and
+// behind the end of a phrase element).
+inline int Scanner::finishEndTag(ElementData* record, int sym) {
     status = kText;
-    int sym = whichEndSymbol(name);
-    k.record->symbol = sym;
-    k.record->spaceBehind = false;
+    record->symbol = sym;
+    record->spaceBehind = false;
     if (sym == SYM_END_PRE) {
         preFlag = 0;
-        k.record->spaceBehind = spaceBehind();
+        record->spaceBehind = spaceBehind();
     } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-        k.record->spaceBehind = spaceBehind();
+        record->spaceBehind = spaceBehind();
     }
     return sym;
 }
@@ -170,7 +169,7 @@ int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
         attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
-        return finishStartTag(k, k.tagName);
+        return finishStartTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -193,7 +192,7 @@ int Scanner::valueState(Call& k, int c) {
 int Scanner::tagNameState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k, k.tagName);
+        return finishStartTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.tagName, kTagName);
     case kEndOfInput:
@@ -218,7 +217,7 @@ int Scanner::endTagNameState(Call& k, int c) {
             if (preFlag == 0) killSpace();
             return kNextChar;
         }
-        return finishEndTag(k, k.tagName);
+        return finishEndTag(k.record, whichEndSymbol(k.tagName));
     case '-':
         return dashRule(k, k.tagName, kEndTagName);
     case kEndOfInput:
@@ -239,7 +238,7 @@ int Scanner::attrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_, &nodes_);
-        return finishStartTag(k, k.tagName);
+        return finishStartTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -282,7 +281,7 @@ int Scanner::tagStartState(Call& k, int c) {
 int Scanner::betweenAttrsState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k, k.tagName);
+        return finishStartTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -305,7 +304,7 @@ int Scanner::afterAttrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_, &nodes_);
-        return finishStartTag(k, k.tagName);
+        return finishStartTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -379,10 +378,10 @@ inline int Scanner::collectText(Call& k, int c) {
 // which holds them, so no read can move the run before the next call. The
 // run is at most the room of the empty text's page, so that keeping it can
 // never need a page that adding it in the plain way would not have needed.
-// Gives the '<' or '&' behind the run (the run may be empty), for the text
-// state as lies would have delivered it, or kNotLent when nothing is read.
-int Scanner::lendRun(Call& k) {
-    const TextPage* page = buffers_.firstPage(k.ftext);
+// Gives the '<' or '&' behind the run (the run may be empty; lent_ tells),
+// as lies would have delivered it, or kNotLent when nothing is read.
+inline int Scanner::lendRun(int ftext) {
+    const TextPage* page = buffers_.firstPage(ftext);
     if (page->len != 0 || page->next != nullptr) return kNotLent;
     std::string_view run;
     const int behind = in_.liesRun(&run, page->size);
@@ -390,8 +389,7 @@ int Scanner::lendRun(Call& k) {
     if (!run.empty()) {
         lent_ = true;
         run_ = run;
-        runText_ = k.ftext;
-        k.textCollected = true;
+        runText_ = ftext;
     }
     return behind;
 }
@@ -517,7 +515,36 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 
 }  // namespace
 
-int Scanner::bufferedTag(Call& k) {
+// A plain tag behind its "<": a name, or "/" and a name, and the ">", all in
+// the first sixteen bytes of the buffer, with no white space, line end,
+// dash or "!" among them. One look finds the ">" and tells that the tag is
+// plain; then the name alone decides, as it does for bufferedTag.
+inline int Scanner::plainTag(ElementData* record) {
+#if defined(__SSE2__)
+    using End = StopBytes<'>'>;
+    using Unusual = StopBytes<' ', '\r', '\n', '-', '!'>;
+    const std::string_view ahead = in_.ahead();
+    const char* const from = ahead.data();
+    if (ahead.size() < 16) return kNotLent;  // near the end of the buffer: bufferedTag
+    const unsigned gt = End::stopMask(from);
+    if (gt == 0) return kNotLent;
+    const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
+    if ((Unusual::stopMask(from) & ((1u << size) - 1)) != 0) return kNotLent;
+    if (from[0] == '/') {
+        if (size < 2) return kNotLent;  // "</>" reads on
+        in_.passPlain(size + 1);
+        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1));
+    }
+    if (size == 0) return kNotLent;  // "<>" names a tag ">"
+    in_.passPlain(size + 1);
+    return finishStartTag(record, whichSymbolIn(from, size));
+#else
+    (void)record;
+    return kNotLent;
+#endif
+}
+
+int Scanner::bufferedTag(ElementData* record) {
     // The tag's characters up to its ">", in one search for what ends it or
     // makes it unusual: a line end, or "--". A single "-" is an ordinary
     // character in every tag state.
@@ -533,42 +560,55 @@ int Scanner::bufferedTag(Call& k) {
         if (gt + 1 < end && gt[1] == '-') return kNotLent;
         ++gt;
     }
-    const std::string_view t(from, static_cast<std::size_t>(gt - from));
-    std::size_t i = 0;
-    while (i < t.size() && t[i] == ' ') ++i;
-    if (i == t.size() || t[i] == '!') return kNotLent;  // "<>" names a tag ">"; a declaration
-    if (t[i] == '/') {
-        const std::string_view name = t.substr(i + 1);
-        if (name.empty() || !fits(name)) return kNotLent;  // "</>" reads on
-        in_.passPlain(t.size() + 1);
-        return finishEndTag(k, name);
+    // The name and the parts behind it lie in the reader's buffer, with its
+    // padding behind them; the ">" ends every loop over them.
+    const std::size_t size = static_cast<std::size_t>(gt - from);
+    const char* name = from;
+    while (*name == ' ') ++name;
+    if (name == gt || *name == '!') return kNotLent;  // "<>" names a tag ">"; a declaration
+    if (*name == '/') {
+        ++name;
+        const std::size_t n = static_cast<std::size_t>(gt - name);
+        if (n == 0 || n > kNameMost) return kNotLent;  // "</>" reads on
+        in_.passPlain(size + 1);
+        return finishEndTag(record, whichEndSymbolIn(name, n));
     }
+    const char* nameEnd = name;
+    while (*nameEnd != ' ' && nameEnd != gt) ++nameEnd;
+    if (nameEnd == gt) {  // most tags: the name alone
+        const std::size_t n = static_cast<std::size_t>(gt - name);
+        if (n > kNameMost) return kNotLent;
+        in_.passPlain(size + 1);
+        return finishStartTag(record, whichSymbolIn(name, n));
+    }
+    const std::string_view t(from, size);
     TagParts parts;
-    if (!splitStartTag(t, i, parts)) return kNotLent;
-    in_.passPlain(t.size() + 1);
+    if (!splitStartTag(t, static_cast<std::size_t>(name - from), parts)) return kNotLent;
+    in_.passPlain(size + 1);
     for (std::size_t a = 0; a < parts.attributes; ++a) {
         const AttributeParts& at = parts.attributeAt[a];
-        attribut2element(k.record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
+        attribut2element(record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
                          diag_, &nodes_);
     }
     // What the state that meets the ">" does with the attribute in hand.
     switch (parts.last) {
     case kAttrName:
     case kAfterAttrName:
-        attribut2element(k.record, parts.attrName, "", diag_, &nodes_);
+        attribut2element(record, parts.attrName, "", diag_, &nodes_);
         break;
     case kValue:
-        attribut2element(k.record, parts.attrName, parts.attrValue, diag_, &nodes_);
+        attribut2element(record, parts.attrName, parts.attrValue, diag_, &nodes_);
         break;
     default:  // behind the name or white space: no attribute in hand
         break;
     }
-    return finishStartTag(k, parts.name);
+    return finishStartTag(record, whichSymbolIn(parts.name.data(), parts.name.size()));
 }
 
 // entity -> "&" { character } ";" read in the buffer: the name may hold any
-// character but a line end, and "&;" is dropped.
-int Scanner::bufferedEntity(Call& k) {
+// character but a line end, and "&;" is dropped (kNextChar, in the text
+// state).
+int Scanner::bufferedEntity(Text<80>& fentity) {
     using EntityEnds = StopBytes<';', '\r', '\n'>;
     const std::string_view ahead = in_.ahead();
     const std::string_view window = ahead.substr(0, kNameMost + 1);
@@ -578,31 +618,81 @@ int Scanner::bufferedEntity(Call& k) {
     in_.passPlain(name.size() + 1);
     status = kText;
     if (name.empty()) return kNextChar;
-    k.fentity.assign(name);
+    fentity.assign(name);
     return SYM_ENTITY;
 }
 
+// The symbols that stand whole in the reader's buffer, from the text state
+// or behind a "<": what the first rounds of the plain loop below would do
+// with them, without the record of a call that collects characters (no
+// character is collected on this way: a lent run is delivered at once).
+// kNotLent where the plain way must go on from the state reached.
+inline int Scanner::tagInBuffer(ElementData* record) {
+    const int sym = plainTag(record);
+    return sym != kNotLent ? sym : bufferedTag(record);
+}
+
+inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) {
+    for (;;) {
+        if (status == kTagStart) return tagInBuffer(record);
+        if (status == kEntity) {
+            const int entity = bufferedEntity(fentity);
+            if (entity != kNextChar) return entity;
+            continue;  // "&;": the text state goes on
+        }
+        if (status != kText) return kNotLent;
+        const std::string_view ahead = in_.ahead();
+        if (!ahead.empty() && ahead[0] == '<') {
+            // A tag right behind the last one: its "<" read in the buffer
+            // as lies reads it, and the text state's rule for it.
+            in_.passPlain(1);
+            status = kTagStart;
+            record->list = nullptr;  // the parser has taken the last list over
+            return tagInBuffer(record);
+        }
+        if (!lending_) return kNotLent;
+        const int behind = lendRun(ftext);
+        if (behind == kNotLent) return kNotLent;
+        if (behind == '<') {
+            status = kTagStart;
+            record->list = nullptr;
+        } else {
+            status = kEntity;
+        }
+        if (lent_) return SYM_PCDATA;
+    }
+}
+
 int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
-    keepText();
+    if (lent_) keepText();
     fentity.clear();
+    const int sym = inBuffer(ftext, fentity, elementDaten);
+    if (sym != kNotLent) return sym;
+    return nextSymPlain(ftext, fentity, elementDaten);
+}
+
+// The plain way: one character at a time through the states, with the
+// buffered forms tried again wherever a state starts afresh.
+int Scanner::nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     Call k(ftext, fentity, elementDaten);
     for (;;) {
         int fast = kNotLent;
         if (status == kText) {
             const std::string_view ahead = in_.ahead();
             if (!ahead.empty() && ahead[0] == '<') {
-                // A tag right behind the last one: its "<" read in the buffer
-                // as lies reads it, for the text state.
                 in_.passPlain(1);
                 fast = textState(k, '<');
             } else if (lending_) {
-                const int behind = lendRun(k);
-                if (behind != kNotLent) fast = textState(k, behind);
+                const int behind = lendRun(ftext);
+                if (behind != kNotLent) {
+                    if (lent_) k.textCollected = true;
+                    fast = textState(k, behind);
+                }
             }
         } else if (status == kTagStart) {
-            fast = bufferedTag(k);
+            fast = bufferedTag(k.record);
         } else if (status == kEntity && !k.entityCollected) {  // only from its first character on
-            fast = bufferedEntity(k);
+            fast = bufferedEntity(k.fentity);
         }
         if (fast != kNotLent) {
             if (fast != kNextChar) return fast;

@@ -65,12 +65,16 @@ private:
     static const StateRow kStates[9];
 
     int dispatch(Call& k, int c);
-    int lendRun(Call& k);
-    int bufferedTag(Call& k);
-    int bufferedEntity(Call& k);
+    int inBuffer(int ftext, Text<80>& fentity, ElementData* record);
+    __attribute__((noinline)) int nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten);
+    int lendRun(int ftext);
+    int tagInBuffer(ElementData* record);
+    int plainTag(ElementData* record);
+    int bufferedTag(ElementData* record);
+    int bufferedEntity(Text<80>& fentity);
     bool spaceBehind();
-    int finishStartTag(Call& k, std::string_view name);
-    int finishEndTag(Call& k, std::string_view name);
+    int finishStartTag(ElementData* record, int sym);
+    int finishEndTag(ElementData* record, int sym);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);
     int textState(Call& k, int c);
