@@ -118,8 +118,10 @@ static_assert(stopsAreTheRows<RunningStops>(kRunningRowOf) && stopsAreTheRows<Pr
 // pieces between stops hold no newline, so they go out as they stand; a
 // replacement goes through text mode, as writeText would write it. The run
 // lies in the reader's buffer, whose padding the search may read.
+// The replacements go out as the bytes that text mode writes for them,
+// prepared once (escapedAs), each in one copy of fixed size.
 template <typename Stops, std::size_t N>
-void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
+void writeRun(DosFile* f, std::string_view run, const std::array<DosConstant, N>& escapedAs,
               const std::array<unsigned char, 256>& rowOf) {
     const char* p = run.data();
     const char* const end = p + run.size();
@@ -132,10 +134,27 @@ void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
             if (stop < end && *stop == '\n') ++stop;
             c = '\n';
         }
-        dosWrite(f, escapes[rowOf[c]].rtf);
+        dosWriteConstant(f, escapedAs[rowOf[c]]);
         p = stop;
     }
 }
+
+// The replacement texts of an escape table as text mode writes them.
+template <std::size_t N>
+constexpr std::array<DosConstant, N> escapedAs(const Escape (&escapes)[N]) {
+    std::array<DosConstant, N> prepared{};
+    for (std::size_t i = 0; i < N; ++i) prepared[i] = dosConstant(escapes[i].rtf);
+    return prepared;
+}
+template <std::size_t N>
+constexpr bool allPrepared(const std::array<DosConstant, N>& prepared) {
+    for (const DosConstant& c : prepared)
+        if (c.size == 0) return false;
+    return true;
+}
+constexpr std::array<DosConstant, 4> kRunningEscapedAs = escapedAs(kRunningEscapes);
+constexpr std::array<DosConstant, 5> kPreEscapedAs = escapedAs(kPreEscapes);
+static_assert(allPrepared(kRunningEscapedAs) && allPrepared(kPreEscapedAs), "every replacement is one fixed copy");
 
 // Constant fragments written often, prepared once (dosConstant).
 constexpr DosConstant kBreakAndSpacing = dosConstant("\\par\\par\\pard\\plain\n");
@@ -571,12 +590,13 @@ void CodeGen::cgPcdata(int h) {
 }
 
 void CodeGen::cgPcdataRun(std::string_view run) {
-    writeRun<RunningStops>(FpO.get(), run, kRunningEscapes, kRunningRowOf);
+    writeRun<RunningStops>(FpO.get(), run, kRunningEscapedAs, kRunningRowOf);
     spaceFlag = 0;
 }
 
+// The RTF of an entity holds no line end: its bytes are what text mode writes.
 void CodeGen::cgEntity(std::string_view name) {
-    printString(whichEntity(name, diag_));
+    dosWriteBytes(FpO.get(), whichEntity(name, diag_));
     spaceFlag = 0;
 }
 
@@ -586,7 +606,7 @@ void CodeGen::cgPcdata_in_pre(int h) {
 }
 
 void CodeGen::cgPcdataRun_in_pre(std::string_view run) {
-    writeRun<PreStops>(FpO.get(), run, kPreEscapes, kPreRowOf);
+    writeRun<PreStops>(FpO.get(), run, kPreEscapedAs, kPreRowOf);
     spaceFlag = 0;
 }
 

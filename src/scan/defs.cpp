@@ -125,6 +125,8 @@ struct EntityEntry {
     std::string_view rtf;
 };
 
+constexpr std::string_view kUndefinedEntity = "SONDERZEICHEN";
+
 // Looked up in this order, with case distinguished.
 constexpr EntityEntry kEntities[] = {
     {"szlig", "\\'df"}, {"sect", "\\'a7"},   {"lt", "<"},        {"gt", ">"},
@@ -135,6 +137,46 @@ constexpr EntityEntry kEntities[] = {
     {"oacute", "\\'f3"}, {"ocirc", "\\'f4"}, {"ccedil", "\\'e7"}, {"aring", "\\'e5"},
 };
 static_assert(sizeof(kEntities) / sizeof(kEntities[0]) == 24, "the entity table has 24 entries");
+
+constexpr bool noLineEnds(std::string_view text) {
+    for (char c : text)
+        if (c == '\n' || c == '\r') return false;
+    return true;
+}
+constexpr bool entitiesHoldNoLineEnd() {
+    for (const EntityEntry& e : kEntities)
+        if (!noLineEnds(e.rtf)) return false;
+    return noLineEnds(kUndefinedEntity);
+}
+static_assert(entitiesHoldNoLineEnd(), "the RTF of every entity is written as its bytes stand");
+
+// Where an entity name stands in kEntitySlots: its length and its first two
+// characters (the second none for a name of one) mixed so that no two
+// entities share a slot (checked below). The names differ, so the one entity
+// whose slot a name has is the first in the table's order that it equals.
+constexpr std::size_t kEntitySlotCount = 64;
+constexpr std::size_t entitySlot(std::string_view name) {
+    const unsigned first = static_cast<unsigned char>(name[0]);
+    const unsigned second = name.size() > 1 ? static_cast<unsigned char>(name[1]) : 0u;
+    return (7u * name.size() + first + 7u * second) % kEntitySlotCount;
+}
+
+struct EntitySlots {
+    unsigned char row[kEntitySlotCount] = {};  // the row of kEntities, plus one; 0 for an empty slot
+    bool shared = false;                        // two entities would share a slot
+};
+
+constexpr EntitySlots makeEntitySlots() {
+    EntitySlots slots{};
+    for (std::size_t i = 0; i < sizeof(kEntities) / sizeof(kEntities[0]); ++i) {
+        unsigned char& row = slots.row[entitySlot(kEntities[i].name)];
+        if (row != 0) slots.shared = true;
+        row = static_cast<unsigned char>(i + 1);
+    }
+    return slots;
+}
+constexpr EntitySlots kEntitySlots = makeEntitySlots();
+static_assert(!kEntitySlots.shared, "every entity has a slot of its own");
 
 }  // namespace
 
@@ -214,10 +256,10 @@ void freeElementList(ElementEntry* list) {
 }
 
 std::string_view whichEntity(std::string_view name, Diagnostics& diag) {
-    for (const EntityEntry& e : kEntities) {
-        // The first character and the length rule most names out at once.
-        if (e.name.size() == name.size() && e.name[0] == name[0] && e.name == name) return e.rtf;
+    if (!name.empty()) {
+        const unsigned row = kEntitySlots.row[entitySlot(name)];
+        if (row != 0 && kEntities[row - 1].name == name) return kEntities[row - 1].rtf;
     }
     diag.warning("undefined entity");
-    return "SONDERZEICHEN";
+    return kUndefinedEntity;
 }

@@ -118,5 +118,5 @@ void attribut2element(ElementData* record, std::string_view name, std::string_vi
 void freeElementList(ElementEntry* list);
 
 // The RTF text of an entity (exact, case-sensitive name), or "SONDERZEICHEN"
-// with the warning "undefined entity".
+// with the warning "undefined entity". No such text holds a line end.
 std::string_view whichEntity(std::string_view name, Diagnostics& diag);
