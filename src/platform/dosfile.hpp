@@ -133,6 +133,11 @@ inline std::string_view dosAhead(const DosFile* f) {
     if (f->writing) return {};
     return std::string_view(reinterpret_cast<const char*>(f->buf) + f->pos, f->end - f->pos);
 }
+// As dosAhead, for a stream opened for reading (dosOpen with DosMode::Read,
+// or dosOpenText): the bytes buffered behind its read position.
+inline std::string_view dosAheadReading(const DosFile* f) {
+    return std::string_view(reinterpret_cast<const char*>(f->buf) + f->pos, f->end - f->pos);
+}
 // Moves the read position over the first n bytes of dosAhead.
 inline void dosSkip(DosFile* f, std::size_t n) { f->pos += n; }
 

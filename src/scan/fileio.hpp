@@ -50,7 +50,7 @@ public:
     // The bytes buffered behind the read position, as the file holds them:
     // a line end may be CR LF, a lone CR or LF. They stay valid until the
     // next read, and kDosPadding bytes behind them may be read too.
-    std::string_view ahead() const { return dosAhead(FpI.get()); }
+    std::string_view ahead() const { return dosAheadReading(FpI.get()); }  // the input is only read
     // Moves over the first n bytes of ahead() as lies would read them, the
     // lines and columns counted; the n bytes do not end between the CR and
     // the LF of one line end.
