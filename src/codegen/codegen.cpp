@@ -175,6 +175,88 @@ constexpr DosConstant kInTable = dosConstant("\\intbl");
 constexpr DosConstant kRowEnd = dosConstant("\\row\n");
 constexpr DosConstant kCellEnd = dosConstant("\\cell");
 
+// A fragment of the common begin and end routines, composed with copies
+// of fixed size and written in one copy: a constant piece as the bytes that
+// text mode writes for it (dosConstant), a setting or a number as its
+// characters where it holds no newline, any other piece with every newline
+// as CR LF, as text mode writes it. So the file gets the bytes that
+// composing the same pieces in befehl and sending them gives. Where the
+// composed bytes near the end of the room, they go out first, as a piece
+// behind a full befehl does.
+class Fragment {
+public:
+    explicit Fragment(DosFile* f) : f_(f) {}
+    __attribute__((always_inline)) Fragment& operator<<(const DosConstant& c) {
+        makeRoom();
+        std::memcpy(bytes_ + n_, c.bytes, kDosConstantMost);
+        n_ += c.size;
+        return *this;
+    }
+    // A short text: its whole buffer in one copy, of which only its
+    // characters count.
+    template <std::size_t N>
+    __attribute__((always_inline)) Fragment& operator<<(const Text<N>& piece) {
+        static_assert(N <= kShortMost, "a short text");
+        makeRoom();
+        if (holdsNewline(piece)) return *this << piece.view();
+        std::memcpy(bytes_ + n_, piece.data(), N);
+        n_ += piece.size();
+        return *this;
+    }
+    // Any other text, a character at a time.
+    Fragment& operator<<(std::string_view piece) {
+        for (char c : piece) {
+            makeRoom();
+            if (c == '\n') bytes_[n_++] = '\r';
+            bytes_[n_++] = c;
+        }
+        return *this;
+    }
+    void send() { dosWriteBytes(f_, bytes_, n_); }
+
+private:
+    static constexpr std::size_t kMost = 224;
+    static constexpr std::size_t kShortMost = 16;
+    static_assert(kShortMost <= kDosConstantMost, "a short text fits the room behind kMost");
+    // Room for kDosConstantMost bytes more.
+    __attribute__((always_inline)) void makeRoom() {
+        if (n_ > kMost) sendComposed();
+    }
+    void sendComposed() {
+        send();
+        n_ = 0;
+    }
+    template <std::size_t N>
+    __attribute__((always_inline)) static bool holdsNewline(const Text<N>& piece) {
+        char look[kShortMost] = {};
+        std::memcpy(look, piece.data(), N);
+        return (StopBytes<'\n'>::stopMask(look) & ((1u << piece.size()) - 1)) != 0;
+    }
+    DosFile* f_;
+    std::size_t n_ = 0;
+    char bytes_[kMost + kDosConstantMost];
+};
+
+// The constant pieces of the fragments.
+constexpr DosConstant kSa = dosConstant("\\sa");
+constexpr DosConstant kFs = dosConstant("\\fs");
+constexpr DosConstant kLineFs = dosConstant("\n\\fs");
+constexpr DosConstant kLi = dosConstant("\\li");
+constexpr DosConstant kRi = dosConstant("\\ri");
+constexpr DosConstant kTx = dosConstant("\\tx");
+constexpr DosConstant kCf = dosConstant("\\cf");
+constexpr DosConstant kMinus = dosConstant("-");
+constexpr DosConstant kZero = dosConstant("0");
+constexpr DosConstant kNewLine = dosConstant("\n");
+constexpr DosConstant kHangingIndent = dosConstant("\\fi-");
+constexpr DosConstant kTabBlank = dosConstant("\\tab ");
+constexpr DosConstant kFontZero = dosConstant("\\f0 ");
+constexpr DosConstant kParLine = dosConstant("\\par\n");
+constexpr DosConstant kParBlank = dosConstant("\\par ");
+constexpr DosConstant kParPlain = dosConstant("\\par\\pard\\plain\n");
+constexpr DosConstant kParWord = dosConstant("\\par");
+constexpr DosConstant kPreGroup = dosConstant("{\\f1\\fs");
+
 // Bullets by the depth of bulleted lists, UlCtr modulo 4.
 constexpr std::string_view kBullets[] = {
     "{\\f2 *}",     // 0: asterisk (fourth level)
@@ -330,8 +412,6 @@ inline void CodeGen::start(std::string_view piece) {
     befehl.clear();
     put(piece);
 }
-
-void CodeGen::putNumber(int value) { put(my_itoa(value, diag_)); }
 
 // The paragraph spacing "\sa" + vsPara, then the break that follows it.
 inline void CodeGen::putSpacing(std::string_view breakText) {
@@ -503,11 +583,11 @@ void CodeGen::colGen(ElementEntry* list) {
         return;
     }
     if (!isColourNumber(number)) diag_.warning("incorrect color number");
-    start("\\cf");
-    if (number.negative) put("-");
-    put(number.digits);
-    put("\n");
-    send();
+    Fragment out(FpO.get());
+    out << kCf;
+    if (number.negative) out << kMinus;
+    out << number.digits << kNewLine;
+    out.send();
 }
 
 void CodeGen::align(ElementEntry* list) {
@@ -650,16 +730,14 @@ void CodeGen::cgBeginLi(ElementEntry* list) {
     idGen(list);
     colGen(list);
     NumText indent = my_itoa(itemIndent(), diag_);
-    start("\\fi-");
-    put(sizes_.firstLineIndent);
-    put("\\li");
-    put(indent);
-    put("\\tx");
-    put(indent);
-    put(" ");
-    if (stackptr != nullptr) put(getStackSym());
-    put("\\tab ");
-    send();
+    Fragment out(FpO.get());
+    out << kHangingIndent << sizes_.firstLineIndent << kLi << indent << kTx << indent << kBlank;
+    if (stackptr != nullptr) {
+        getStackSym();
+        out << stackptr->sym;
+    }
+    out << kTabBlank;
+    out.send();
 }
 
 void CodeGen::cgEndLi() { closingBreak(); }
@@ -683,19 +761,21 @@ void CodeGen::cgBeginDt(ElementEntry* list) {
         printString(kPar);
         spaceFlag = 1;
     }
-    start("\\li");
+    Fragment out(FpO.get());
+    out << kLi;
     if (listCtr == 1) {
         if (BlCtr == 0) {
-            put("0");  // literal: an outermost term outside quotes starts at the margin
+            out << kZero;  // literal: an outermost term outside quotes starts at the margin
         } else {
-            putNumber(number(sizes_.BlLeftIndent) * BlCtr);
+            out << my_itoa(number(sizes_.BlLeftIndent) * BlCtr, diag_);
         }
     } else {
-        putNumber(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr +
-                  number(sizes_.firstLineIndent));
+        out << my_itoa(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr +
+                           number(sizes_.firstLineIndent),
+                       diag_);
     }
-    put(" ");
-    send();
+    out << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndDt() { closingBreak(); }
@@ -703,10 +783,9 @@ void CodeGen::cgEndDt() { closingBreak(); }
 void CodeGen::cgBeginDd(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    start("\\li");
-    putNumber(itemIndent());
-    put(" ");
-    send();
+    Fragment out(FpO.get());
+    out << kLi << my_itoa(itemIndent(), diag_) << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndDd() { closingBreak(); }
@@ -721,12 +800,10 @@ void CodeGen::cgBeginBlockquote(ElementEntry* list) {
     ++BlCtr;
     int left = number(sizes_.BlLeftIndent) * BlCtr;
     if (listCtr != 0) left += number(sizes_.listDelta) * (listCtr - 1) + number(sizes_.firstLineIndent);
-    start("\\li");
-    putNumber(left);
-    put("\\ri");
-    putNumber(number(sizes_.BlRightIndent) * BlCtr);
-    put(" ");
-    send();
+    Fragment out(FpO.get());
+    out << kLi << my_itoa(left, diag_);
+    out << kRi << my_itoa(number(sizes_.BlRightIndent) * BlCtr, diag_) << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndBlockquote() {
@@ -745,26 +822,24 @@ void CodeGen::cgBeginHeading(int level, ElementEntry* list) {
     colGen(list);
     align(list);
     const SizeText& size = sizes_.*fsHeading[level - 1];
-    start("\n\\fs");
-    put(size);
+    Fragment out(FpO.get());
+    out << kLineFs << size;
     FontSize = size;
     if (spaceFlag == 0) {
-        putSpacing("\\par");
+        out << kSa << sizes_.vsPara << kParWord;
         spaceFlag = 1;
     }
-    put(" ");
-    send();
+    out << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndHeading(int level) {
     if (!isHeadingLevel(level)) return;
-    start("\\fs");
-    put(sizes_.fsDefault);
+    Fragment out(FpO.get());
+    out << kFs << sizes_.fsDefault;
     FontSize = sizes_.fsDefault;
-    put("\\sa");
-    put(sizes_.*vsHeading[level - 1]);
-    put("\\par\\pard\\plain\n");
-    send();
+    out << kSa << sizes_.*vsHeading[level - 1] << kParPlain;
+    out.send();
     spaceFlag = 1;
 }
 
@@ -786,18 +861,18 @@ void CodeGen::cgBeginP(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        befehl.clear();
-        putSpacing("\\par\n");
-        send();
+        Fragment out(FpO.get());
+        out << kSa << sizes_.vsPara << kParLine;
+        out.send();
         spaceFlag = 1;
     }
     align(list);
 }
 
 void CodeGen::cgEndP() {
-    befehl.clear();
-    putSpacing("\\par\\pard\\plain\n");
-    send();
+    Fragment out(FpO.get());
+    out << kSa << sizes_.vsPara << kParPlain;
+    out.send();
     spaceFlag = 1;
 }
 
@@ -805,28 +880,23 @@ void CodeGen::cgEndP() {
 void CodeGen::cgBeginPre(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    befehl.clear();
+    Fragment out(FpO.get());
     if (spaceFlag == 0) {
-        putSpacing("\\par ");
+        out << kSa << sizes_.vsPara << kParBlank;
         spaceFlag = 1;
     }
-    put("{\\f1\\fs");
-    put(sizes_.fsPre);
-    put("\n");
+    out << kPreGroup << sizes_.fsPre << kNewLine;
     FontSize = sizes_.fsPre;
-    for (int k = 1; k <= 12; ++k) {
-        put("\\tx");
-        putNumber(k * number(sizes_.tabDelta));
-    }
-    put("\n");
-    send();
+    for (int k = 1; k <= 12; ++k) out << kTx << my_itoa(k * number(sizes_.tabDelta), diag_);
+    out << kNewLine;
+    out.send();
 }
 
 // The font size stays at the preformatted size.
 void CodeGen::cgEndPre() {
-    start("}");
-    putSpacing("\\par\\pard\\plain\n");
-    send();
+    Fragment out(FpO.get());
+    out << kGroupEnd << kSa << sizes_.vsPara << kParPlain;
+    out.send();
     spaceFlag = 1;
 }
 
@@ -891,13 +961,13 @@ void CodeGen::cgEndFormat(int symbol) {
     switch (row->look) {
         case Look::Bold:
         case Look::Italic: printString(kGroupEnd); break;
-        case Look::Typewriter:
-            start("\\fs");
-            put(sizes_.fsDefault);
-            put("\\f0 ");
-            send();
+        case Look::Typewriter: {
+            Fragment out(FpO.get());
+            out << kFs << sizes_.fsDefault << kFontZero;
+            out.send();
             FontSize = sizes_.fsDefault;
             break;
+        }
         case Look::Colour: printString(kColourEnd); break;
     }
 }

@@ -155,7 +155,6 @@ private:
     void put(std::string_view piece);
     void putBehindSent(std::string_view piece);
     void start(std::string_view piece);
-    void putNumber(int value);
     void putSpacing(std::string_view breakText);
     void putValue(const LabelText& value);
     void printValue(const LabelText& value);
