@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -228,12 +229,10 @@ void ElementNodes::keep(ElementEntry* list) {
     }
 }
 
-void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
-                      ElementNodes* nodes) {
-    ElementEntry* node = nodes != nullptr ? nodes->take() : new (std::nothrow) ElementEntry;
-    if (node == nullptr) diag.fatalError("Out of Memory");
-    node->name.assignCut(name);
-    node->value.assignCut(value);
+namespace {
+
+// The node at the end of the record's list.
+void appendNode(ElementData* record, ElementEntry* node) {
     if (record->list == nullptr) {
         record->list = node;
     } else {
@@ -245,6 +244,29 @@ void attribut2element(ElementData* record, std::string_view name, std::string_vi
         record->last->next = node;
     }
     record->last = node;
+}
+
+}  // namespace
+
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                      ElementNodes* nodes) {
+    ElementEntry* node = nodes != nullptr ? nodes->take() : new (std::nothrow) ElementEntry;
+    if (node == nullptr) diag.fatalError("Out of Memory");
+    node->name.assignCut(name);
+    node->value.assignCut(value);
+    appendNode(record, node);
+}
+
+void attributeInBuffer(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                       ElementNodes& nodes) {
+    using NodeText = decltype(ElementEntry::name);
+    static_assert(std::is_same_v<NodeText, decltype(ElementEntry::value)> && (NodeText::capacity + 1) % 16 == 0,
+                  "a node's texts are whole blocks");
+    ElementEntry* node = nodes.take();
+    if (node == nullptr) diag.fatalError("Out of Memory");
+    node->name.assignPadded(name.data(), name.size());
+    node->value.assignPadded(value.data(), value.size());
+    appendNode(record, node);
 }
 
 void freeElementList(ElementEntry* list) {

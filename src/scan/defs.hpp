@@ -114,6 +114,11 @@ private:
 // Memory"); the node comes from the heap, or from nodes when given.
 void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
                       ElementNodes* nodes = nullptr);
+// As attribut2element, for a name and a value of at most 79 characters
+// each (what a node holds) that lie in the reader's buffer, with the
+// padding of a search behind them: each copied a block at a time.
+void attributeInBuffer(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                       ElementNodes& nodes);
 // Releases every node of the list; an empty list is allowed.
 void freeElementList(ElementEntry* list);
 

@@ -581,23 +581,44 @@ int Scanner::bufferedTag(ElementData* record) {
         in_.passPlain(size + 1);
         return finishStartTag(record, whichSymbolIn(name, n));
     }
+    // Most tags with attributes have one, behind a single blank and with a
+    // value: "name attr=value", no other blank, the value not starting with
+    // "=". The states pass them as splitStartTag does: the value state meets
+    // the ">" with the attribute in hand.
+    const char* const attr = nameEnd + 1;
+    if (attr < gt && *attr != ' ') {
+        const char* const equals = StopBytes<'=', ' '>::findPadded(attr + 1, gt);
+        const char* const value = equals + 1;
+        if (equals < gt && *equals == '=' && value < gt && *value != '=' && *value != ' ' &&
+            StopBytes<' '>::findPadded(value, gt) == gt) {
+            const std::string_view tagName(name, static_cast<std::size_t>(nameEnd - name));
+            const std::string_view attrName(attr, static_cast<std::size_t>(equals - attr));
+            const std::string_view attrValue(value, static_cast<std::size_t>(gt - value));
+            if (fits(tagName) && fits(attrName) && fits(attrValue)) {
+                in_.passPlain(size + 1);
+                attributeInBuffer(record, attrName, attrValue, diag_, nodes_);
+                return finishStartTag(record, whichSymbolIn(tagName.data(), tagName.size()));
+            }
+        }
+    }
     const std::string_view t(from, size);
     TagParts parts;
     if (!splitStartTag(t, static_cast<std::size_t>(name - from), parts)) return kNotLent;
     in_.passPlain(size + 1);
+    // The parts fit a node (splitStartTag) and lie in the buffer.
     for (std::size_t a = 0; a < parts.attributes; ++a) {
         const AttributeParts& at = parts.attributeAt[a];
-        attribut2element(record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
-                         diag_, &nodes_);
+        attributeInBuffer(record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
+                          diag_, nodes_);
     }
     // What the state that meets the ">" does with the attribute in hand.
     switch (parts.last) {
     case kAttrName:
     case kAfterAttrName:
-        attribut2element(record, parts.attrName, "", diag_, &nodes_);
+        attributeInBuffer(record, parts.attrName, {}, diag_, nodes_);
         break;
     case kValue:
-        attribut2element(record, parts.attrName, parts.attrValue, diag_, &nodes_);
+        attributeInBuffer(record, parts.attrName, parts.attrValue, diag_, nodes_);
         break;
     default:  // behind the name or white space: no attribute in hand
         break;

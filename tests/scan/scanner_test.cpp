@@ -198,6 +198,13 @@ TEST_P(ScannerTest, Streams) {
         {"<\tb>", "? EOF"},
         {"< b>", "b EOF"},
         {"<X a=1 A=2>", "?(a=1 A=2) EOF"},              // duplicates kept, unknown tags too
+        // one attribute behind one blank, and the shapes next to it
+        {"<A HREF=#s>x", R"(a(HREF=#s) "x" EOF)"},
+        {"<a href=x=y>", "a(href=x=y) EOF"},            // "=" inside a value
+        {"<a =x=1>", "a(=x=1) EOF"},                    // a name may start with "="
+        {"<a href=x y>", "a(href=x y=) EOF"},
+        {"<a  href=x>", "a(href=x) EOF"},
+        {"<a href=x >", "a(href=x) EOF"},
         // comments and the dash rule
         {"<p -- a comment -- >", "p EOF"},
         {"<a href=x--y-->", "a(href=x) EOF"},
