@@ -675,6 +675,21 @@ void CodeGen::cgPcdataRun(std::string_view run) {
 }
 
 // The RTF of an entity holds no line end: its bytes are what text mode writes.
+// The escapes of both tables replace only the TextMarks and the line end.
+template <std::size_t N>
+constexpr bool replacesOnlyMarks(const Escape (&escapes)[N]) {
+    for (const Escape& e : escapes)
+        if (e.c != '\n' && !TextMarks::contains(static_cast<unsigned char>(e.c))) return false;
+    return true;
+}
+static_assert(replacesOnlyMarks(kRunningEscapes) && replacesOnlyMarks(kPreEscapes),
+              "a plain run has nothing to replace in either kind of text");
+
+void CodeGen::cgPlainRun(std::string_view run) {
+    dosWritePadded(FpO.get(), run.data(), run.size());
+    spaceFlag = 0;
+}
+
 void CodeGen::cgEntity(std::string_view name) {
     dosWriteBytes(FpO.get(), whichEntity(name, diag_));
     spaceFlag = 0;

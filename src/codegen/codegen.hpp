@@ -56,6 +56,9 @@ public:
     // behind it.
     void cgPcdataRun(std::string_view run);
     void cgPcdataRun_in_pre(std::string_view run);
+    // Either of the two for a run that holds no line end and none of the
+    // TextMarks, which neither replaces: the run as it stands.
+    void cgPlainRun(std::string_view run);
 
     // Lists and nested blocks.
     void cgBeginUl(ElementEntry* list);

@@ -402,10 +402,16 @@ Parser::~Parser() {
 
 // Character data that the scanner lent goes out straight from the input
 // through the first routine; any other is in ftext, for the second.
+// A plain run has nothing that either routine would replace, and goes out
+// as it stands.
 inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view), void (CodeGen::*buffered)(int)) {
     std::string_view run;
-    if (scanner_.takeTextRun(&run)) {
-        (cg_.*lent)(run);
+    bool plain;
+    if (scanner_.takeTextRun(&run, &plain)) {
+        if (plain)
+            cg_.cgPlainRun(run);
+        else
+            (cg_.*lent)(run);
     } else {
         (cg_.*buffered)(ftext);
     }

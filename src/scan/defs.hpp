@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "common/stopbytes.hpp"
 #include "common/text.hpp"
 #include "common/types.hpp"
 #include "diagnostics/error.hpp"
@@ -74,6 +75,11 @@ int whichSymbolIn(const char* tagName, std::size_t size);
 int whichEndSymbolIn(const char* tagName, std::size_t size);
 // The tag name of a start or end code ("" for the other symbols); for messages and tests.
 std::string_view symbolName(int symbol);
+
+// The bytes of character data that the RTF writer replaces, besides the
+// line ends: backslash, braces and tab. A lent text run that holds none of
+// them and no line end is plain: it goes out as it stands.
+using TextMarks = StopBytes<'\\', '{', '}', '\t'>;
 
 // The scanner's record of the last tag delivered. `last` is the list's last
 // node while the list is not empty, so that appending costs the same however

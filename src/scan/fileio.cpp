@@ -82,7 +82,7 @@ void InputFile::pass(std::size_t n) {
     dosSkip(FpI.get(), n);
 }
 
-int InputFile::liesRun(std::string_view* run, std::size_t most) {
+int InputFile::liesRun(std::string_view* run, std::size_t most, bool* plain) {
     using RunStops = StopBytes<'<', '&', '\r', '\n'>;
     static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
     const std::string_view a = ahead();
@@ -90,9 +90,9 @@ int InputFile::liesRun(std::string_view* run, std::size_t most) {
     const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
     const char* lineStart = nullptr;  // behind the last line end of the run
     int lines = 0;
-    const char* p = from;
-    for (;;) {
-        p = RunStops::findPadded(p, end);  // end lies in the buffer, which has the padding
+    bool marked = false;  // a line end or one of the TextMarks stands in the run
+    const char* p = RunStops::findPaddedNoting<TextMarks>(from, end, &marked);
+    for (;; p = RunStops::findPadded(p, end)) {  // end lies in the buffer, which has the padding
         if (p == end) return -1;  // the run goes on beyond what may be taken
         if (*p == '<' || *p == '&') break;
         // A line end; a CR is one with the LF behind it, which must be at hand.
@@ -101,6 +101,7 @@ int InputFile::liesRun(std::string_view* run, std::size_t most) {
         ++p;
         ++lines;
         lineStart = p;
+        marked = true;
     }
     const std::size_t n = static_cast<std::size_t>(p - from);
     dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
@@ -111,6 +112,7 @@ int InputFile::liesRun(std::string_view* run, std::size_t most) {
         Spalte += static_cast<int>(n) + 1;
     }
     *run = std::string_view(from, n);
+    *plain = !marked;
     return static_cast<unsigned char>(*p);
 }
 

@@ -8,6 +8,7 @@
 
 #include "diagnostics/error.hpp"
 #include "platform/dosfile.hpp"
+#include "scan/defs.hpp"
 
 class InputFile {
 public:
@@ -65,8 +66,9 @@ public:
     // to the next '<' or '&', and they are at most `most` bytes, the reader
     // moves over them and the '<' or '&' behind them (counted as lies counts
     // them), gives the run as ahead() held it (it may be empty) and returns
-    // that '<' or '&'. Otherwise it returns -1 and has read nothing.
-    int liesRun(std::string_view* run, std::size_t most);
+    // that '<' or '&'. Otherwise it returns -1 and has read nothing. plain
+    // tells whether the run holds no line end and none of the TextMarks.
+    int liesRun(std::string_view* run, std::size_t most, bool* plain);
 
     void actPos(int* line, int* column) const;
 

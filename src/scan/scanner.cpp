@@ -384,19 +384,27 @@ inline int Scanner::lendRun(int ftext) {
     const TextPage* page = buffers_.firstPage(ftext);
     if (page->len != 0 || page->next != nullptr) return kNotLent;
     std::string_view run;
-    const int behind = in_.liesRun(&run, page->size);
+    bool plain;
+    const int behind = in_.liesRun(&run, page->size, &plain);
     if (behind < 0) return kNotLent;
     if (!run.empty()) {
         lent_ = true;
         run_ = run;
+        runPlain_ = plain;
         runText_ = ftext;
     }
     return behind;
 }
 
 bool Scanner::takeTextRun(std::string_view* run) {
+    bool plain;
+    return takeTextRun(run, &plain);
+}
+
+bool Scanner::takeTextRun(std::string_view* run, bool* plain) {
     if (!lent_) return false;
     *run = run_;
+    *plain = runPlain_;
     lent_ = false;
     return true;
 }

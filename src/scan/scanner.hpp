@@ -53,6 +53,9 @@ public:
     // has been used goes back to them.
     void giveBack(ElementEntry* list) { nodes_.giveBack(list); }
     bool takeTextRun(std::string_view* run);
+    // As takeTextRun; plain tells whether the run holds no line end and none
+    // of the TextMarks.
+    bool takeTextRun(std::string_view* run, bool* plain);
     void keepText();
 
 private:
@@ -97,5 +100,6 @@ private:
     bool lending_ = false;
     bool lent_ = false;      // a run is lent
     std::string_view run_;   // the lent run, in the reader's buffer
+    bool runPlain_ = false;  // it holds no line end and none of the TextMarks
     int runText_ = -1;       // the text buffer it belongs to
 };

@@ -429,6 +429,35 @@ TEST_P(ScannerTest, LentRunsAreTheInputAsItStands) {
     }
 }
 
+// A lent run is plain where it holds no line end and none of the bytes the
+// RTF writer replaces; the search that tells it ends at the run's end.
+TEST_P(ScannerTest, LentRunsTellWhetherTheyArePlain) {
+    if (!GetParam().lending) GTEST_SKIP() << "only lent runs";
+    const std::string longer(40, 'w');
+    const struct {
+        std::string input;
+        bool plain;
+    } cases[] = {
+        {"two words<b>", true},         {longer + "<b>", true},      {"a&amp;", true},
+        {"a\\b<b>", false},            {"a{b<b>", false},           {"a}b<b>", false},
+        {"a\tb<b>", false},             {longer + "}<b>", false},    {"a\r\nb<b>", false},
+        {"a\nb<b>", false},             {"a\rb<b>", false},          {"x" + longer + "<b>{", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.input));
+        open("<p>" + c.input);
+        ASSERT_EQ(next(), "p");
+        ASSERT_EQ(scanner.nextSym(ftext, fentity, &record), SYM_PCDATA);
+        std::string_view run;
+        bool plain = !c.plain;
+        ASSERT_TRUE(scanner.takeTextRun(&run, &plain));
+        EXPECT_EQ(plain, c.plain);
+        while (next() != "EOF") {
+        }
+        close();
+    }
+}
+
 // Scans to the end of the input, consuming every symbol as the parser does.
 void scanToEnd(Scanner& scanner, TextBuffers& buffers, int ftext) {
     Text<80> fentity;
