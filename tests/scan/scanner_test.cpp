@@ -432,7 +432,6 @@ TEST_P(ScannerTest, LentRunsAreTheInputAsItStands) {
 // A lent run is plain where it holds no line end and none of the bytes the
 // RTF writer replaces; the search that tells it ends at the run's end.
 TEST_P(ScannerTest, LentRunsTellWhetherTheyArePlain) {
-    if (!GetParam().lending) GTEST_SKIP() << "only lent runs";
     const std::string longer(40, 'w');
     const struct {
         std::string input;
@@ -450,8 +449,10 @@ TEST_P(ScannerTest, LentRunsTellWhetherTheyArePlain) {
         ASSERT_EQ(scanner.nextSym(ftext, fentity, &record), SYM_PCDATA);
         std::string_view run;
         bool plain = !c.plain;
-        ASSERT_TRUE(scanner.takeTextRun(&run, &plain));
-        EXPECT_EQ(plain, c.plain);
+        ASSERT_EQ(scanner.takeTextRun(&run, &plain), GetParam().lending);  // copying lends nothing
+        if (GetParam().lending) EXPECT_EQ(plain, c.plain);
+        scanner.keepText();
+        buffers.deleteText(ftext);
         while (next() != "EOF") {
         }
         close();
