@@ -450,7 +450,9 @@ TEST_P(ScannerTest, LentRunsTellWhetherTheyArePlain) {
         std::string_view run;
         bool plain = !c.plain;
         ASSERT_EQ(scanner.takeTextRun(&run, &plain), GetParam().lending);  // copying lends nothing
-        if (GetParam().lending) EXPECT_EQ(plain, c.plain);
+        if (GetParam().lending) {
+            EXPECT_EQ(plain, c.plain);
+        }
         scanner.keepText();
         buffers.deleteText(ftext);
         while (next() != "EOF") {
