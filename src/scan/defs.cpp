@@ -91,10 +91,11 @@ const TagEntry* findTagIn(const char* name, std::size_t len) {
     const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
     const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
     const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    char folded[kNameLook];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), lower);
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(folded[0]),
-                                     len > 1 ? static_cast<unsigned char>(folded[1]) : 0);
+    // The slot from the first two characters as they stand in the name,
+    // each folded on its own: not read back from the folded look, which
+    // would wait for the look to be stored.
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(lowerChar(name[0])),
+                                     len > 1 ? static_cast<unsigned char>(lowerChar(name[1])) : 0);
     if (kTagSlots.size[slot] != len) return nullptr;
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
     const unsigned inside = (1u << len) - 1;  // only the name's bytes count
