@@ -1,6 +1,7 @@
 #include "codegen/codegen.hpp"
 
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <new>
 
@@ -226,11 +227,30 @@ private:
         send();
         n_ = 0;
     }
+    // A newline among the first n bytes of the word (read in the order of
+    // memory, as the little-endian host does): a byte that is one becomes
+    // zero, the bytes behind the n all ones, and a zero byte is found with
+    // the borrow of a subtraction.
+    static bool newlineIn(std::uint64_t word, std::size_t n) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        const std::uint64_t behind = n >= 8 ? 0 : ~std::uint64_t{0} << (8 * n);
+        const std::uint64_t v = (word ^ (kOnes * '\n')) | behind;
+        return ((v - kOnes) & ~v & (kOnes * 0x80)) != 0;
+    }
+    // The text's buffer read as one or two words, in registers.
     template <std::size_t N>
     __attribute__((always_inline)) static bool holdsNewline(const Text<N>& piece) {
-        char look[kShortMost] = {};
-        std::memcpy(look, piece.data(), N);
-        return (StopBytes<'\n'>::stopMask(look) & ((1u << piece.size()) - 1)) != 0;
+        static_assert(N <= 16, "two words at most");
+        const std::size_t n = piece.size();
+        std::uint64_t low = 0;
+        std::memcpy(&low, piece.data(), N < 8 ? N : 8);
+        if constexpr (N <= 8) {
+            return newlineIn(low, n);
+        } else {
+            std::uint64_t high = 0;
+            std::memcpy(&high, piece.data() + 8, N - 8);
+            return newlineIn(low, n) || (n > 8 && newlineIn(high, n - 8));
+        }
     }
     DosFile* f_;
     std::size_t n_ = 0;
