@@ -404,7 +404,8 @@ Parser::~Parser() {
 // through the first routine; any other is in ftext, for the second.
 // A plain run has nothing that either routine would replace, and goes out
 // as it stands.
-inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view), void (CodeGen::*buffered)(int)) {
+__attribute__((always_inline)) inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view),
+                                                              void (CodeGen::*buffered)(int)) {
     std::string_view run;
     bool plain;
     if (scanner_.takeTextRun(&run, &plain)) {
@@ -628,7 +629,12 @@ inline void Parser::member(const ElementRule& r) {
     // a jump table: the run of kinds in a document is better foreseen so.
     const MemberStep step = kMembers[static_cast<std::size_t>(symbol)];
     if (step.kind == MemberKind::CharacterData) {
-        (this->*r.pcdataRoutine)();
+        // Most rules hand their character data to pcdata: its work done
+        // here, without the call through the row.
+        if (r.pcdataRoutine == &Parser::pcdata)
+            handOnText(&CodeGen::cgPcdataRun, &CodeGen::cgPcdata);
+        else
+            (this->*r.pcdataRoutine)();
         advance();
     } else if (step.kind == MemberKind::Element) {
         advance();
