@@ -552,6 +552,47 @@ inline int Scanner::plainTag(ElementData* record) {
 #endif
 }
 
+// A start tag of one attribute behind a single blank, "name attr=value",
+// all in the first 32 bytes of the buffer: two looks find the ">", the
+// blank and the "=" for all of it at once, and tell that no line end, "--",
+// other blank, "/" or "!" makes it one for bufferedTag or the plain way.
+// The parts are those that bufferedTag's own way for this shape finds.
+inline int Scanner::attributeTag(ElementData* record) {
+#if defined(__SSE2__)
+    const std::string_view ahead = in_.ahead();
+    const char* const from = ahead.data();
+    if (ahead.size() < 32) return kNotLent;
+    auto both = [from](auto stops) {
+        using Stops = decltype(stops);
+        return Stops::stopMask(from) | Stops::stopMask(from + 16) << 16;
+    };
+    const unsigned gt = both(StopBytes<'>'>{});
+    if (gt == 0) return kNotLent;
+    const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
+    const unsigned inside = (1u << size) - 1;  // a ">" at 31 leaves a tag of 31
+    const unsigned dashes = both(StopBytes<'-'>{});
+    if ((both(StopBytes<'\r', '\n'>{}) & inside) != 0 || (dashes & (dashes >> 1) & inside) != 0) return kNotLent;
+    const unsigned blanks = both(StopBytes<' '>{}) & inside;
+    if (blanks == 0 || (blanks & (blanks - 1)) != 0) return kNotLent;  // exactly one blank
+    const unsigned nameEnd = static_cast<unsigned>(__builtin_ctz(blanks));
+    const unsigned attr = nameEnd + 1;
+    if (nameEnd == 0 || from[0] == '/' || from[0] == '!' || attr >= size) return kNotLent;
+    // The first "=" behind the attribute name's first character.
+    const unsigned equals = both(StopBytes<'='>{}) & inside & ~((2u << attr) - 1);
+    if (equals == 0) return kNotLent;
+    const unsigned e = static_cast<unsigned>(__builtin_ctz(equals));
+    const unsigned value = e + 1;
+    if (value >= size || from[value] == '=') return kNotLent;
+    in_.passPlain(size + 1);
+    attributeInBuffer(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
+                      diag_, nodes_);
+    return finishStartTag(record, whichSymbolIn(from, nameEnd));
+#else
+    (void)record;
+    return kNotLent;
+#endif
+}
+
 int Scanner::bufferedTag(ElementData* record) {
     // The tag's characters up to its ">", in one search for what ends it or
     // makes it unusual: a line end, or "--". A single "-" is an ordinary
@@ -657,7 +698,8 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
 // character is collected on this way: a lent run is delivered at once).
 // kNotLent where the plain way must go on from the state reached.
 inline int Scanner::tagInBuffer(ElementData* record) {
-    const int sym = plainTag(record);
+    int sym = plainTag(record);
+    if (sym == kNotLent) sym = attributeTag(record);
     return sym != kNotLent ? sym : bufferedTag(record);
 }
 

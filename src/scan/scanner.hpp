@@ -73,6 +73,7 @@ private:
     int lendRun(int ftext);
     int tagInBuffer(ElementData* record);
     int plainTag(ElementData* record);
+    int attributeTag(ElementData* record);
     int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
     bool spaceBehind();

@@ -231,6 +231,38 @@ TEST_P(ScannerTest, Streams) {
     }
 }
 
+// Tags of one attribute behind one blank, with the buffer holding more
+// than their first 32 bytes, and the shapes next to them: each reads as
+// the states read it.
+TEST_P(ScannerTest, TagsOfOneAttributeInTheBuffer) {
+    const std::string after = " and the words that follow the tag";
+    const std::string v27(27, 'v');
+    const struct {
+        std::string tag;
+        std::string word;
+    } cases[] = {
+        {"<a href=x>", "a(href=x)"},
+        {"<A HREF=\"topic18.htm#s80\">", R"(a(HREF="topic18.htm#s80"))"},
+        {"<a href=x=y>", "a(href=x=y)"},
+        {"<a =x=1>", "a(=x=1)"},
+        {"<a href=>", "a(href=)"},
+        {"<a  href=x>", "a(href=x)"},
+        {"<a href=x y>", "a(href=x y=)"},
+        {"<a href=x-y->", "a(href=x-y-)"},
+        {"<a href=x--c-->", "a(href=x)"},
+        {"<a href>", "a(href=)"},
+        {"< a href=x>", "a(href=x)"},
+        {"<emc color=12>", "emc(color=12)"},
+        {"<a h=" + v27 + ">", "a(h=" + v27 + ")"},         // the ">" at the last byte of the looks
+        {"<a h=" + v27 + "w>", "a(h=" + v27 + "w)"},       // behind them
+        {"<a\r\nhref=x>", "a(href=x)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.tag));
+        EXPECT_EQ(scan(c.tag + after), c.word + " \"" + after.substr(1) + "\" EOF");
+    }
+}
+
 // White space behind the end tags of the phrase elements is character data
 // ("Press <b>Enter</b> to go on" keeps its blank); behind every other tag,
 // anchors and coloured text included, it is skipped.
