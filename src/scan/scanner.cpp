@@ -796,7 +796,12 @@ void Scanner::killDefinition() {
 bool Scanner::killSpace() {
     // The white space in the buffer, up to a character behind it that the
     // buffer holds too: passed over as lies reads it, that character left.
+    // Most of it is one blank, which ends no line.
     const std::string_view ahead = in_.ahead();
+    if (ahead.size() > 1 && ahead[0] == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(ahead[1]))) {
+        in_.passPlain(1);
+        return true;
+    }
     std::size_t n = 0;
     while (n < ahead.size() && isSpaceBehindTag(static_cast<unsigned char>(ahead[n]))) ++n;
     if (n < ahead.size()) {
