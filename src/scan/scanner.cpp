@@ -688,7 +688,7 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
     in_.passPlain(name.size() + 1);
     status = kText;
     if (name.empty()) return kNextChar;
-    fentity.assign(name);
+    fentity.assignPadded(name.data(), name.size());  // the name lies in the buffer and fits
     return SYM_ENTITY;
 }
 
