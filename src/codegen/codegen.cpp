@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -117,10 +118,10 @@ static_assert(stopsAreTheRows<RunningStops>(kRunningRowOf) && stopsAreTheRows<Pr
 // that lies makes of it, and each character is replaced by its own row
 // alone, as no replacement brings in the character of a later row. The
 // pieces between stops hold no newline, so they go out as they stand; a
-// replacement goes through text mode, as writeText would write it. The run
-// lies in the reader's buffer, whose padding the search may read.
-// The replacements go out as the bytes that text mode writes for them,
-// prepared once (escapedAs), each in one copy of fixed size.
+// replacement goes out as the bytes that text mode writes for it, as
+// writeText would write it, prepared once (escapedAs) and written in one
+// copy of fixed size. The run lies in the reader's buffer, whose padding
+// the search may read.
 template <typename Stops, std::size_t N>
 void writeRun(DosFile* f, std::string_view run, const std::array<DosConstant, N>& escapedAs,
               const std::array<unsigned char, 256>& rowOf) {
@@ -694,7 +695,6 @@ void CodeGen::cgPcdataRun(std::string_view run) {
     spaceFlag = 0;
 }
 
-// The RTF of an entity holds no line end: its bytes are what text mode writes.
 // The escapes of both tables replace only the TextMarks and the line end.
 template <std::size_t N>
 constexpr bool replacesOnlyMarks(const Escape (&escapes)[N]) {
@@ -710,6 +710,7 @@ void CodeGen::cgPlainRun(std::string_view run) {
     spaceFlag = 0;
 }
 
+// The RTF of an entity holds no line end: its bytes are what text mode writes.
 void CodeGen::cgEntity(std::string_view name) {
     dosWriteBytes(FpO.get(), whichEntity(name, diag_));
     spaceFlag = 0;
