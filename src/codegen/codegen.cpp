@@ -1,6 +1,8 @@
 #include "codegen/codegen.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -116,10 +118,12 @@ static_assert(stopsAreTheRows<RunningStops>(kRunningRowOf) && stopsAreTheRows<Pr
 // that lies makes of it, and each character is replaced by its own row
 // alone, as no replacement brings in the character of a later row. The
 // pieces between stops hold no newline, so they go out as they stand; a
-// replacement goes through text mode, as writeText would write it. The run
-// lies in the reader's buffer, whose padding the search may read.
+// replacement goes out as the bytes that text mode writes for it, as
+// writeText would write it, prepared once (escapedAs) and written in one
+// copy of fixed size. The run lies in the reader's buffer, whose padding
+// the search may read.
 template <typename Stops, std::size_t N>
-void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
+void writeRun(DosFile* f, std::string_view run, const std::array<DosConstant, N>& escapedAs,
               const std::array<unsigned char, 256>& rowOf) {
     const char* p = run.data();
     const char* const end = p + run.size();
@@ -132,10 +136,27 @@ void writeRun(DosFile* f, std::string_view run, const Escape (&escapes)[N],
             if (stop < end && *stop == '\n') ++stop;
             c = '\n';
         }
-        dosWrite(f, escapes[rowOf[c]].rtf);
+        dosWriteConstant(f, escapedAs[rowOf[c]]);
         p = stop;
     }
 }
+
+// The replacement texts of an escape table as text mode writes them.
+template <std::size_t N>
+constexpr std::array<DosConstant, N> escapedAs(const Escape (&escapes)[N]) {
+    std::array<DosConstant, N> prepared{};
+    for (std::size_t i = 0; i < N; ++i) prepared[i] = dosConstant(escapes[i].rtf);
+    return prepared;
+}
+template <std::size_t N>
+constexpr bool allPrepared(const std::array<DosConstant, N>& prepared) {
+    for (const DosConstant& c : prepared)
+        if (c.size == 0) return false;
+    return true;
+}
+constexpr std::array<DosConstant, 4> kRunningEscapedAs = escapedAs(kRunningEscapes);
+constexpr std::array<DosConstant, 5> kPreEscapedAs = escapedAs(kPreEscapes);
+static_assert(allPrepared(kRunningEscapedAs) && allPrepared(kPreEscapedAs), "every replacement is one fixed copy");
 
 // Constant fragments written often, prepared once (dosConstant).
 constexpr DosConstant kBreakAndSpacing = dosConstant("\\par\\par\\pard\\plain\n");
@@ -155,6 +176,107 @@ constexpr DosConstant kFootnote = dosConstant("#{\\footnote ");
 constexpr DosConstant kInTable = dosConstant("\\intbl");
 constexpr DosConstant kRowEnd = dosConstant("\\row\n");
 constexpr DosConstant kCellEnd = dosConstant("\\cell");
+
+// A fragment of the common begin and end routines, composed with copies
+// of fixed size and written in one copy: a constant piece as the bytes that
+// text mode writes for it (dosConstant), a setting or a number as its
+// characters where it holds no newline, any other piece with every newline
+// as CR LF, as text mode writes it. So the file gets the bytes that
+// composing the same pieces in befehl and sending them gives. Where the
+// composed bytes near the end of the room, they go out first, as a piece
+// behind a full befehl does.
+class Fragment {
+public:
+    explicit Fragment(DosFile* f) : f_(f) {}
+    __attribute__((always_inline)) Fragment& operator<<(const DosConstant& c) {
+        makeRoom();
+        std::memcpy(bytes_ + n_, c.bytes, kDosConstantMost);
+        n_ += c.size;
+        return *this;
+    }
+    // A short text: its whole buffer in one copy, of which only its
+    // characters count.
+    template <std::size_t N>
+    __attribute__((always_inline)) Fragment& operator<<(const Text<N>& piece) {
+        static_assert(N <= kShortMost, "a short text");
+        makeRoom();
+        if (holdsNewline(piece)) return *this << piece.view();
+        std::memcpy(bytes_ + n_, piece.data(), N);
+        n_ += piece.size();
+        return *this;
+    }
+    // Any other text, a character at a time.
+    Fragment& operator<<(std::string_view piece) {
+        for (char c : piece) {
+            makeRoom();
+            if (c == '\n') bytes_[n_++] = '\r';
+            bytes_[n_++] = c;
+        }
+        return *this;
+    }
+    void send() { dosWriteBytes(f_, bytes_, n_); }
+
+private:
+    static constexpr std::size_t kMost = 224;
+    static constexpr std::size_t kShortMost = 16;
+    static_assert(kShortMost <= kDosConstantMost, "a short text fits the room behind kMost");
+    // Room for kDosConstantMost bytes more.
+    __attribute__((always_inline)) void makeRoom() {
+        if (n_ > kMost) sendComposed();
+    }
+    void sendComposed() {
+        send();
+        n_ = 0;
+    }
+    // A newline among the first n bytes of the word (read in the order of
+    // memory, as the little-endian host does): a byte that is one becomes
+    // zero, the bytes behind the n all ones, and a zero byte is found with
+    // the borrow of a subtraction.
+    static bool newlineIn(std::uint64_t word, std::size_t n) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        const std::uint64_t behind = n >= 8 ? 0 : ~std::uint64_t{0} << (8 * n);
+        const std::uint64_t v = (word ^ (kOnes * '\n')) | behind;
+        return ((v - kOnes) & ~v & (kOnes * 0x80)) != 0;
+    }
+    // The text's buffer read as one or two words, in registers.
+    template <std::size_t N>
+    __attribute__((always_inline)) static bool holdsNewline(const Text<N>& piece) {
+        static_assert(N <= 16, "two words at most");
+        const std::size_t n = piece.size();
+        std::uint64_t low = 0;
+        std::memcpy(&low, piece.data(), N < 8 ? N : 8);
+        if constexpr (N <= 8) {
+            return newlineIn(low, n);
+        } else {
+            std::uint64_t high = 0;
+            std::memcpy(&high, piece.data() + 8, N - 8);
+            return newlineIn(low, n) || (n > 8 && newlineIn(high, n - 8));
+        }
+    }
+    DosFile* f_;
+    std::size_t n_ = 0;
+    char bytes_[kMost + kDosConstantMost];
+};
+
+// The constant pieces of the fragments.
+constexpr DosConstant kSa = dosConstant("\\sa");
+constexpr DosConstant kFs = dosConstant("\\fs");
+constexpr DosConstant kLineFs = dosConstant("\n\\fs");
+constexpr DosConstant kLi = dosConstant("\\li");
+constexpr DosConstant kRi = dosConstant("\\ri");
+constexpr DosConstant kTx = dosConstant("\\tx");
+constexpr DosConstant kCf = dosConstant("\\cf");
+constexpr DosConstant kMinus = dosConstant("-");
+constexpr DosConstant kZero = dosConstant("0");
+constexpr DosConstant kNewLine = dosConstant("\n");
+constexpr DosConstant kHangingIndent = dosConstant("\\fi-");
+constexpr DosConstant kTabBlank = dosConstant("\\tab ");
+constexpr DosConstant kFontZero = dosConstant("\\f0 ");
+constexpr DosConstant kParLine = dosConstant("\\par\n");
+constexpr DosConstant kParBlank = dosConstant("\\par ");
+constexpr DosConstant kParPlain = dosConstant("\\par\\pard\\plain\n");
+constexpr DosConstant kParWord = dosConstant("\\par");
+constexpr DosConstant kPreGroup = dosConstant("{\\f1\\fs");
 
 // Bullets by the depth of bulleted lists, UlCtr modulo 4.
 constexpr std::string_view kBullets[] = {
@@ -311,8 +433,6 @@ inline void CodeGen::start(std::string_view piece) {
     befehl.clear();
     put(piece);
 }
-
-void CodeGen::putNumber(int value) { put(my_itoa(value, diag_)); }
 
 // The paragraph spacing "\sa" + vsPara, then the break that follows it.
 inline void CodeGen::putSpacing(std::string_view breakText) {
@@ -484,11 +604,11 @@ void CodeGen::colGen(ElementEntry* list) {
         return;
     }
     if (!isColourNumber(number)) diag_.warning("incorrect color number");
-    start("\\cf");
-    if (number.negative) put("-");
-    put(number.digits);
-    put("\n");
-    send();
+    Fragment out(FpO.get());
+    out << kCf;
+    if (number.negative) out << kMinus;
+    out << number.digits << kNewLine;
+    out.send();
 }
 
 void CodeGen::align(ElementEntry* list) {
@@ -571,12 +691,28 @@ void CodeGen::cgPcdata(int h) {
 }
 
 void CodeGen::cgPcdataRun(std::string_view run) {
-    writeRun<RunningStops>(FpO.get(), run, kRunningEscapes, kRunningRowOf);
+    writeRun<RunningStops>(FpO.get(), run, kRunningEscapedAs, kRunningRowOf);
     spaceFlag = 0;
 }
 
+// The escapes of both tables replace only the TextMarks and the line end.
+template <std::size_t N>
+constexpr bool replacesOnlyMarks(const Escape (&escapes)[N]) {
+    for (const Escape& e : escapes)
+        if (e.c != '\n' && !TextMarks::contains(static_cast<unsigned char>(e.c))) return false;
+    return true;
+}
+static_assert(replacesOnlyMarks(kRunningEscapes) && replacesOnlyMarks(kPreEscapes),
+              "a plain run has nothing to replace in either kind of text");
+
+void CodeGen::cgPlainRun(std::string_view run) {
+    dosWritePadded(FpO.get(), run.data(), run.size());
+    spaceFlag = 0;
+}
+
+// The RTF of an entity holds no line end: its bytes are what text mode writes.
 void CodeGen::cgEntity(std::string_view name) {
-    printString(whichEntity(name, diag_));
+    dosWriteBytes(FpO.get(), whichEntity(name, diag_));
     spaceFlag = 0;
 }
 
@@ -586,7 +722,7 @@ void CodeGen::cgPcdata_in_pre(int h) {
 }
 
 void CodeGen::cgPcdataRun_in_pre(std::string_view run) {
-    writeRun<PreStops>(FpO.get(), run, kPreEscapes, kPreRowOf);
+    writeRun<PreStops>(FpO.get(), run, kPreEscapedAs, kPreRowOf);
     spaceFlag = 0;
 }
 
@@ -630,16 +766,14 @@ void CodeGen::cgBeginLi(ElementEntry* list) {
     idGen(list);
     colGen(list);
     NumText indent = my_itoa(itemIndent(), diag_);
-    start("\\fi-");
-    put(sizes_.firstLineIndent);
-    put("\\li");
-    put(indent);
-    put("\\tx");
-    put(indent);
-    put(" ");
-    if (stackptr != nullptr) put(getStackSym());
-    put("\\tab ");
-    send();
+    Fragment out(FpO.get());
+    out << kHangingIndent << sizes_.firstLineIndent << kLi << indent << kTx << indent << kBlank;
+    if (stackptr != nullptr) {
+        getStackSym();
+        out << stackptr->sym;
+    }
+    out << kTabBlank;
+    out.send();
 }
 
 void CodeGen::cgEndLi() { closingBreak(); }
@@ -663,19 +797,21 @@ void CodeGen::cgBeginDt(ElementEntry* list) {
         printString(kPar);
         spaceFlag = 1;
     }
-    start("\\li");
+    Fragment out(FpO.get());
+    out << kLi;
     if (listCtr == 1) {
         if (BlCtr == 0) {
-            put("0");  // literal: an outermost term outside quotes starts at the margin
+            out << kZero;  // literal: an outermost term outside quotes starts at the margin
         } else {
-            putNumber(number(sizes_.BlLeftIndent) * BlCtr);
+            out << my_itoa(number(sizes_.BlLeftIndent) * BlCtr, diag_);
         }
     } else {
-        putNumber(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr +
-                  number(sizes_.firstLineIndent));
+        out << my_itoa(number(sizes_.listDelta) * (listCtr - 2) + number(sizes_.BlLeftIndent) * BlCtr +
+                           number(sizes_.firstLineIndent),
+                       diag_);
     }
-    put(" ");
-    send();
+    out << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndDt() { closingBreak(); }
@@ -683,10 +819,9 @@ void CodeGen::cgEndDt() { closingBreak(); }
 void CodeGen::cgBeginDd(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    start("\\li");
-    putNumber(itemIndent());
-    put(" ");
-    send();
+    Fragment out(FpO.get());
+    out << kLi << my_itoa(itemIndent(), diag_) << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndDd() { closingBreak(); }
@@ -701,12 +836,10 @@ void CodeGen::cgBeginBlockquote(ElementEntry* list) {
     ++BlCtr;
     int left = number(sizes_.BlLeftIndent) * BlCtr;
     if (listCtr != 0) left += number(sizes_.listDelta) * (listCtr - 1) + number(sizes_.firstLineIndent);
-    start("\\li");
-    putNumber(left);
-    put("\\ri");
-    putNumber(number(sizes_.BlRightIndent) * BlCtr);
-    put(" ");
-    send();
+    Fragment out(FpO.get());
+    out << kLi << my_itoa(left, diag_);
+    out << kRi << my_itoa(number(sizes_.BlRightIndent) * BlCtr, diag_) << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndBlockquote() {
@@ -725,26 +858,24 @@ void CodeGen::cgBeginHeading(int level, ElementEntry* list) {
     colGen(list);
     align(list);
     const SizeText& size = sizes_.*fsHeading[level - 1];
-    start("\n\\fs");
-    put(size);
+    Fragment out(FpO.get());
+    out << kLineFs << size;
     FontSize = size;
     if (spaceFlag == 0) {
-        putSpacing("\\par");
+        out << kSa << sizes_.vsPara << kParWord;
         spaceFlag = 1;
     }
-    put(" ");
-    send();
+    out << kBlank;
+    out.send();
 }
 
 void CodeGen::cgEndHeading(int level) {
     if (!isHeadingLevel(level)) return;
-    start("\\fs");
-    put(sizes_.fsDefault);
+    Fragment out(FpO.get());
+    out << kFs << sizes_.fsDefault;
     FontSize = sizes_.fsDefault;
-    put("\\sa");
-    put(sizes_.*vsHeading[level - 1]);
-    put("\\par\\pard\\plain\n");
-    send();
+    out << kSa << sizes_.*vsHeading[level - 1] << kParPlain;
+    out.send();
     spaceFlag = 1;
 }
 
@@ -766,18 +897,18 @@ void CodeGen::cgBeginP(ElementEntry* list) {
     idGen(list);
     colGen(list);
     if (spaceFlag == 0) {
-        befehl.clear();
-        putSpacing("\\par\n");
-        send();
+        Fragment out(FpO.get());
+        out << kSa << sizes_.vsPara << kParLine;
+        out.send();
         spaceFlag = 1;
     }
     align(list);
 }
 
 void CodeGen::cgEndP() {
-    befehl.clear();
-    putSpacing("\\par\\pard\\plain\n");
-    send();
+    Fragment out(FpO.get());
+    out << kSa << sizes_.vsPara << kParPlain;
+    out.send();
     spaceFlag = 1;
 }
 
@@ -785,28 +916,23 @@ void CodeGen::cgEndP() {
 void CodeGen::cgBeginPre(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    befehl.clear();
+    Fragment out(FpO.get());
     if (spaceFlag == 0) {
-        putSpacing("\\par ");
+        out << kSa << sizes_.vsPara << kParBlank;
         spaceFlag = 1;
     }
-    put("{\\f1\\fs");
-    put(sizes_.fsPre);
-    put("\n");
+    out << kPreGroup << sizes_.fsPre << kNewLine;
     FontSize = sizes_.fsPre;
-    for (int k = 1; k <= 12; ++k) {
-        put("\\tx");
-        putNumber(k * number(sizes_.tabDelta));
-    }
-    put("\n");
-    send();
+    for (int k = 1; k <= 12; ++k) out << kTx << my_itoa(k * number(sizes_.tabDelta), diag_);
+    out << kNewLine;
+    out.send();
 }
 
 // The font size stays at the preformatted size.
 void CodeGen::cgEndPre() {
-    start("}");
-    putSpacing("\\par\\pard\\plain\n");
-    send();
+    Fragment out(FpO.get());
+    out << kGroupEnd << kSa << sizes_.vsPara << kParPlain;
+    out.send();
     spaceFlag = 1;
 }
 
@@ -871,13 +997,13 @@ void CodeGen::cgEndFormat(int symbol) {
     switch (row->look) {
         case Look::Bold:
         case Look::Italic: printString(kGroupEnd); break;
-        case Look::Typewriter:
-            start("\\fs");
-            put(sizes_.fsDefault);
-            put("\\f0 ");
-            send();
+        case Look::Typewriter: {
+            Fragment out(FpO.get());
+            out << kFs << sizes_.fsDefault << kFontZero;
+            out.send();
             FontSize = sizes_.fsDefault;
             break;
+        }
         case Look::Colour: printString(kColourEnd); break;
     }
 }

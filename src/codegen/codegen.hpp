@@ -56,6 +56,9 @@ public:
     // behind it.
     void cgPcdataRun(std::string_view run);
     void cgPcdataRun_in_pre(std::string_view run);
+    // Either of the two for a run that holds no line end and none of the
+    // TextMarks, which neither replaces: the run as it stands.
+    void cgPlainRun(std::string_view run);
 
     // Lists and nested blocks.
     void cgBeginUl(ElementEntry* list);
@@ -155,7 +158,6 @@ private:
     void put(std::string_view piece);
     void putBehindSent(std::string_view piece);
     void start(std::string_view piece);
-    void putNumber(int value);
     void putSpacing(std::string_view breakText);
     void putValue(const LabelText& value);
     void printValue(const LabelText& value);

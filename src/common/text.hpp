@@ -105,6 +105,20 @@ public:
         return appendCut(s);
     }
 
+    // Sets the text to the n characters at from (n at most the capacity),
+    // which have sixteen readable bytes behind them (the padding of a
+    // search in a reading buffer). Where the buffer is a whole number of
+    // sixteen-byte blocks, the copy takes the blocks that hold them.
+    void assignPadded(const char* from, std::size_t n) {
+        if constexpr (N % 16 == 0) {
+            for (std::size_t i = 0; i < n; i += 16) std::memcpy(buf_ + i, from + i, 16);
+        } else if (n > 0) {
+            std::memcpy(buf_, from, n);
+        }
+        len_ = n;
+        buf_[len_] = '\0';
+    }
+
     // Keeps the first n characters (n larger than the text keeps it all).
     void truncate(std::size_t n) {
         if (n < len_) {

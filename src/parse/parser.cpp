@@ -402,10 +402,17 @@ Parser::~Parser() {
 
 // Character data that the scanner lent goes out straight from the input
 // through the first routine; any other is in ftext, for the second.
-inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view), void (CodeGen::*buffered)(int)) {
+// A plain run has nothing that either routine would replace, and goes out
+// as it stands.
+__attribute__((always_inline)) inline void Parser::handOnText(void (CodeGen::*lent)(std::string_view),
+                                                              void (CodeGen::*buffered)(int)) {
     std::string_view run;
-    if (scanner_.takeTextRun(&run)) {
-        (cg_.*lent)(run);
+    bool plain;
+    if (scanner_.takeTextRun(&run, &plain)) {
+        if (plain)
+            cg_.cgPlainRun(run);
+        else
+            (cg_.*lent)(run);
     } else {
         (cg_.*buffered)(ftext);
     }
@@ -622,7 +629,12 @@ inline void Parser::member(const ElementRule& r) {
     // a jump table: the run of kinds in a document is better foreseen so.
     const MemberStep step = kMembers[static_cast<std::size_t>(symbol)];
     if (step.kind == MemberKind::CharacterData) {
-        (this->*r.pcdataRoutine)();
+        // Most rules hand their character data to pcdata: its work done
+        // here, without the call through the row.
+        if (r.pcdataRoutine == &Parser::pcdata)
+            handOnText(&CodeGen::cgPcdataRun, &CodeGen::cgPcdata);
+        else
+            (this->*r.pcdataRoutine)();
         advance();
     } else if (step.kind == MemberKind::Element) {
         advance();

@@ -133,6 +133,11 @@ inline std::string_view dosAhead(const DosFile* f) {
     if (f->writing) return {};
     return std::string_view(reinterpret_cast<const char*>(f->buf) + f->pos, f->end - f->pos);
 }
+// As dosAhead, for a stream opened for reading (dosOpen with DosMode::Read,
+// or dosOpenText): the bytes buffered behind its read position.
+inline std::string_view dosAheadReading(const DosFile* f) {
+    return std::string_view(reinterpret_cast<const char*>(f->buf) + f->pos, f->end - f->pos);
+}
 // Moves the read position over the first n bytes of dosAhead.
 inline void dosSkip(DosFile* f, std::size_t n) { f->pos += n; }
 
@@ -222,10 +227,15 @@ inline int dosWriteBytes(DosFile* f, const char* data, std::size_t n) {
 inline int dosWriteBytes(DosFile* f, std::string_view bytes) { return dosWriteBytes(f, bytes.data(), bytes.size()); }
 // As dosWriteBytes, for bytes with kDosPadding readable bytes behind them
 // (a run in a reading buffer): a piece of at most that many is one copy of
-// fixed size, of which only the piece counts.
+// fixed size, of which only the piece counts; a longer piece of a text run
+// goes as such copies one after the other, the last one reaching into the
+// padding of both buffers.
+constexpr std::size_t kDosPaddedMost = 128;  // longer pieces: one memcpy
 inline int dosWritePadded(DosFile* f, const char* data, std::size_t n) {
-    if (n <= kDosPadding && f->writing && n <= f->cap - f->pos) {
-        std::memcpy(f->buf + f->pos, data, kDosPadding);
+    if (n <= kDosPaddedMost && f->writing && n <= f->cap - f->pos) {
+        unsigned char* to = f->buf + f->pos;
+        std::memcpy(to, data, kDosPadding);
+        for (std::size_t i = kDosPadding; i < n; i += kDosPadding) std::memcpy(to + i, data + i, kDosPadding);
         f->pos += n;
         return f->failed ? 1 : 0;
     }

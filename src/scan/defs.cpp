@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,10 +91,11 @@ const TagEntry* findTagIn(const char* name, std::size_t len) {
     const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
     const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
     const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    char folded[kNameLook];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), lower);
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(folded[0]),
-                                     len > 1 ? static_cast<unsigned char>(folded[1]) : 0);
+    // The slot from the first two characters as they stand in the name,
+    // each folded on its own: not read back from the folded look, which
+    // would wait for the look to be stored.
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(lowerChar(name[0])),
+                                     len > 1 ? static_cast<unsigned char>(lowerChar(name[1])) : 0);
     if (kTagSlots.size[slot] != len) return nullptr;
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
     const unsigned inside = (1u << len) - 1;  // only the name's bytes count
@@ -125,6 +127,8 @@ struct EntityEntry {
     std::string_view rtf;
 };
 
+constexpr std::string_view kUndefinedEntity = "SONDERZEICHEN";
+
 // Looked up in this order, with case distinguished.
 constexpr EntityEntry kEntities[] = {
     {"szlig", "\\'df"}, {"sect", "\\'a7"},   {"lt", "<"},        {"gt", ">"},
@@ -135,6 +139,46 @@ constexpr EntityEntry kEntities[] = {
     {"oacute", "\\'f3"}, {"ocirc", "\\'f4"}, {"ccedil", "\\'e7"}, {"aring", "\\'e5"},
 };
 static_assert(sizeof(kEntities) / sizeof(kEntities[0]) == 24, "the entity table has 24 entries");
+
+constexpr bool noLineEnds(std::string_view text) {
+    for (char c : text)
+        if (c == '\n' || c == '\r') return false;
+    return true;
+}
+constexpr bool entitiesHoldNoLineEnd() {
+    for (const EntityEntry& e : kEntities)
+        if (!noLineEnds(e.rtf)) return false;
+    return noLineEnds(kUndefinedEntity);
+}
+static_assert(entitiesHoldNoLineEnd(), "the RTF of every entity is written as its bytes stand");
+
+// Where an entity name stands in kEntitySlots: its length and its first two
+// characters (the second none for a name of one) mixed so that no two
+// entities share a slot (checked below). The names differ, so the one entity
+// whose slot a name has is the first in the table's order that it equals.
+constexpr std::size_t kEntitySlotCount = 64;
+constexpr std::size_t entitySlot(std::string_view name) {
+    const unsigned first = static_cast<unsigned char>(name[0]);
+    const unsigned second = name.size() > 1 ? static_cast<unsigned char>(name[1]) : 0u;
+    return (7u * name.size() + first + 7u * second) % kEntitySlotCount;
+}
+
+struct EntitySlots {
+    unsigned char row[kEntitySlotCount] = {};  // the row of kEntities, plus one; 0 for an empty slot
+    bool shared = false;                        // two entities would share a slot
+};
+
+constexpr EntitySlots makeEntitySlots() {
+    EntitySlots slots{};
+    for (std::size_t i = 0; i < sizeof(kEntities) / sizeof(kEntities[0]); ++i) {
+        unsigned char& row = slots.row[entitySlot(kEntities[i].name)];
+        if (row != 0) slots.shared = true;
+        row = static_cast<unsigned char>(i + 1);
+    }
+    return slots;
+}
+constexpr EntitySlots kEntitySlots = makeEntitySlots();
+static_assert(!kEntitySlots.shared, "every entity has a slot of its own");
 
 }  // namespace
 
@@ -186,12 +230,10 @@ void ElementNodes::keep(ElementEntry* list) {
     }
 }
 
-void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
-                      ElementNodes* nodes) {
-    ElementEntry* node = nodes != nullptr ? nodes->take() : new (std::nothrow) ElementEntry;
-    if (node == nullptr) diag.fatalError("Out of Memory");
-    node->name.assignCut(name);
-    node->value.assignCut(value);
+namespace {
+
+// The node at the end of the record's list.
+void appendNode(ElementData* record, ElementEntry* node) {
     if (record->list == nullptr) {
         record->list = node;
     } else {
@@ -205,6 +247,29 @@ void attribut2element(ElementData* record, std::string_view name, std::string_vi
     record->last = node;
 }
 
+}  // namespace
+
+void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                      ElementNodes* nodes) {
+    ElementEntry* node = nodes != nullptr ? nodes->take() : new (std::nothrow) ElementEntry;
+    if (node == nullptr) diag.fatalError("Out of Memory");
+    node->name.assignCut(name);
+    node->value.assignCut(value);
+    appendNode(record, node);
+}
+
+void attributeInBuffer(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                       ElementNodes& nodes) {
+    using NodeText = decltype(ElementEntry::name);
+    static_assert(std::is_same_v<NodeText, decltype(ElementEntry::value)> && (NodeText::capacity + 1) % 16 == 0,
+                  "a node's texts are whole blocks");
+    ElementEntry* node = nodes.take();
+    if (node == nullptr) diag.fatalError("Out of Memory");
+    node->name.assignPadded(name.data(), name.size());
+    node->value.assignPadded(value.data(), value.size());
+    appendNode(record, node);
+}
+
 void freeElementList(ElementEntry* list) {
     while (list != nullptr) {
         ElementEntry* next = list->next;
@@ -214,10 +279,10 @@ void freeElementList(ElementEntry* list) {
 }
 
 std::string_view whichEntity(std::string_view name, Diagnostics& diag) {
-    for (const EntityEntry& e : kEntities) {
-        // The first character and the length rule most names out at once.
-        if (e.name.size() == name.size() && e.name[0] == name[0] && e.name == name) return e.rtf;
+    if (!name.empty()) {
+        const unsigned row = kEntitySlots.row[entitySlot(name)];
+        if (row != 0 && kEntities[row - 1].name == name) return kEntities[row - 1].rtf;
     }
     diag.warning("undefined entity");
-    return "SONDERZEICHEN";
+    return kUndefinedEntity;
 }

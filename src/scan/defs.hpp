@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "common/stopbytes.hpp"
 #include "common/text.hpp"
 #include "common/types.hpp"
 #include "diagnostics/error.hpp"
@@ -75,6 +76,11 @@ int whichEndSymbolIn(const char* tagName, std::size_t size);
 // The tag name of a start or end code ("" for the other symbols); for messages and tests.
 std::string_view symbolName(int symbol);
 
+// The bytes of character data that the RTF writer replaces, besides the
+// line ends: backslash, braces and tab. A lent text run that holds none of
+// them and no line end is plain: it goes out as it stands.
+using TextMarks = StopBytes<'\\', '{', '}', '\t'>;
+
 // The scanner's record of the last tag delivered. `last` is the list's last
 // node while the list is not empty, so that appending costs the same however
 // many attributes a tag has; whoever puts a list that is not empty into a
@@ -114,9 +120,14 @@ private:
 // Memory"); the node comes from the heap, or from nodes when given.
 void attribut2element(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
                       ElementNodes* nodes = nullptr);
+// As attribut2element, for a name and a value of at most 79 characters
+// each (what a node holds) that lie in the reader's buffer, with the
+// padding of a search behind them: each copied a block at a time.
+void attributeInBuffer(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                       ElementNodes& nodes);
 // Releases every node of the list; an empty list is allowed.
 void freeElementList(ElementEntry* list);
 
 // The RTF text of an entity (exact, case-sensitive name), or "SONDERZEICHEN"
-// with the warning "undefined entity".
+// with the warning "undefined entity". No such text holds a line end.
 std::string_view whichEntity(std::string_view name, Diagnostics& diag);

@@ -82,38 +82,6 @@ void InputFile::pass(std::size_t n) {
     dosSkip(FpI.get(), n);
 }
 
-int InputFile::liesRun(std::string_view* run, std::size_t most) {
-    using RunStops = StopBytes<'<', '&', '\r', '\n'>;
-    static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
-    const std::string_view a = ahead();
-    const char* const from = a.data();
-    const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
-    const char* lineStart = nullptr;  // behind the last line end of the run
-    int lines = 0;
-    const char* p = from;
-    for (;;) {
-        p = RunStops::findPadded(p, end);  // end lies in the buffer, which has the padding
-        if (p == end) return -1;  // the run goes on beyond what may be taken
-        if (*p == '<' || *p == '&') break;
-        // A line end; a CR is one with the LF behind it, which must be at hand.
-        if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
-        if (p + 1 == end) return -1;
-        ++p;
-        ++lines;
-        lineStart = p;
-    }
-    const std::size_t n = static_cast<std::size_t>(p - from);
-    dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
-    if (lines > 0) {
-        Zeile += lines;
-        Spalte = static_cast<int>(p - lineStart) + 1;
-    } else {
-        Spalte += static_cast<int>(n) + 1;
-    }
-    *run = std::string_view(from, n);
-    return static_cast<unsigned char>(*p);
-}
-
 void InputFile::actPos(int* line, int* column) const {
     *line = Zeile;
     *column = Spalte;

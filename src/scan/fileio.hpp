@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/stopbytes.hpp"
 #include "diagnostics/error.hpp"
 #include "platform/dosfile.hpp"
+#include "scan/defs.hpp"
 
 class InputFile {
 public:
@@ -50,7 +52,7 @@ public:
     // The bytes buffered behind the read position, as the file holds them:
     // a line end may be CR LF, a lone CR or LF. They stay valid until the
     // next read, and kDosPadding bytes behind them may be read too.
-    std::string_view ahead() const { return dosAhead(FpI.get()); }
+    std::string_view ahead() const { return dosAheadReading(FpI.get()); }  // the input is only read
     // Moves over the first n bytes of ahead() as lies would read them, the
     // lines and columns counted; the n bytes do not end between the CR and
     // the LF of one line end.
@@ -65,8 +67,9 @@ public:
     // to the next '<' or '&', and they are at most `most` bytes, the reader
     // moves over them and the '<' or '&' behind them (counted as lies counts
     // them), gives the run as ahead() held it (it may be empty) and returns
-    // that '<' or '&'. Otherwise it returns -1 and has read nothing.
-    int liesRun(std::string_view* run, std::size_t most);
+    // that '<' or '&'. Otherwise it returns -1 and has read nothing. plain
+    // tells whether the run holds no line end and none of the TextMarks.
+    __attribute__((always_inline)) int liesRun(std::string_view* run, std::size_t most, bool* plain);
 
     void actPos(int* line, int* column) const;
 
@@ -90,3 +93,40 @@ private:
     int tempSpalte = 0;
     std::string inputName;  // for the read error
 };
+
+// Inline where the scanner lends a run: the run it gives is then taken in
+// registers, not read back from where it was stored (a read of both halves
+// at once, which would wait for the two stores).
+inline int InputFile::liesRun(std::string_view* run, std::size_t most, bool* plain) {
+    using RunStops = StopBytes<'<', '&', '\r', '\n'>;
+    static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
+    const std::string_view a = ahead();
+    const char* const from = a.data();
+    const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
+    const char* lineStart = nullptr;  // behind the last line end of the run
+    int lines = 0;
+    bool marked = false;  // a line end or one of the TextMarks stands in the run
+    const char* p = RunStops::findPaddedNoting<TextMarks>(from, end, &marked);
+    for (;; p = RunStops::findPadded(p, end)) {  // end lies in the buffer, which has the padding
+        if (p == end) return -1;  // the run goes on beyond what may be taken
+        if (*p == '<' || *p == '&') break;
+        // A line end; a CR is one with the LF behind it, which must be at hand.
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+        if (p + 1 == end) return -1;
+        ++p;
+        ++lines;
+        lineStart = p;
+        marked = true;
+    }
+    const std::size_t n = static_cast<std::size_t>(p - from);
+    dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
+    if (lines > 0) {
+        Zeile += lines;
+        Spalte = static_cast<int>(p - lineStart) + 1;
+    } else {
+        Spalte += static_cast<int>(n) + 1;
+    }
+    *run = std::string_view(from, n);
+    *plain = !marked;
+    return static_cast<unsigned char>(*p);
+}

@@ -384,19 +384,27 @@ inline int Scanner::lendRun(int ftext) {
     const TextPage* page = buffers_.firstPage(ftext);
     if (page->len != 0 || page->next != nullptr) return kNotLent;
     std::string_view run;
-    const int behind = in_.liesRun(&run, page->size);
+    bool plain;
+    const int behind = in_.liesRun(&run, page->size, &plain);
     if (behind < 0) return kNotLent;
     if (!run.empty()) {
         lent_ = true;
         run_ = run;
+        runPlain_ = plain;
         runText_ = ftext;
     }
     return behind;
 }
 
 bool Scanner::takeTextRun(std::string_view* run) {
+    bool plain;
+    return takeTextRun(run, &plain);
+}
+
+bool Scanner::takeTextRun(std::string_view* run, bool* plain) {
     if (!lent_) return false;
     *run = run_;
+    *plain = runPlain_;
     lent_ = false;
     return true;
 }
@@ -544,6 +552,47 @@ inline int Scanner::plainTag(ElementData* record) {
 #endif
 }
 
+// A start tag of one attribute behind a single blank, "name attr=value",
+// all in the first 32 bytes of the buffer: two looks find the ">", the
+// blank and the "=" for all of it at once, and tell that no line end, "--",
+// other blank, "/" or "!" makes it one for bufferedTag or the plain way.
+// The parts are those that bufferedTag's own way for this shape finds.
+inline int Scanner::attributeTag(ElementData* record) {
+#if defined(__SSE2__)
+    const std::string_view ahead = in_.ahead();
+    const char* const from = ahead.data();
+    if (ahead.size() < 32) return kNotLent;
+    auto both = [from](auto stops) {
+        using Stops = decltype(stops);
+        return Stops::stopMask(from) | Stops::stopMask(from + 16) << 16;
+    };
+    const unsigned gt = both(StopBytes<'>'>{});
+    if (gt == 0) return kNotLent;
+    const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
+    const unsigned inside = (1u << size) - 1;  // a ">" at 31 leaves a tag of 31
+    const unsigned dashes = both(StopBytes<'-'>{});
+    if ((both(StopBytes<'\r', '\n'>{}) & inside) != 0 || (dashes & (dashes >> 1) & inside) != 0) return kNotLent;
+    const unsigned blanks = both(StopBytes<' '>{}) & inside;
+    if (blanks == 0 || (blanks & (blanks - 1)) != 0) return kNotLent;  // exactly one blank
+    const unsigned nameEnd = static_cast<unsigned>(__builtin_ctz(blanks));
+    const unsigned attr = nameEnd + 1;
+    if (nameEnd == 0 || from[0] == '/' || from[0] == '!' || attr >= size) return kNotLent;
+    // The first "=" behind the attribute name's first character.
+    const unsigned equals = both(StopBytes<'='>{}) & inside & ~((2u << attr) - 1);
+    if (equals == 0) return kNotLent;
+    const unsigned e = static_cast<unsigned>(__builtin_ctz(equals));
+    const unsigned value = e + 1;
+    if (value >= size || from[value] == '=') return kNotLent;
+    in_.passPlain(size + 1);
+    attributeInBuffer(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
+                      diag_, nodes_);
+    return finishStartTag(record, whichSymbolIn(from, nameEnd));
+#else
+    (void)record;
+    return kNotLent;
+#endif
+}
+
 int Scanner::bufferedTag(ElementData* record) {
     // The tag's characters up to its ">", in one search for what ends it or
     // makes it unusual: a line end, or "--". A single "-" is an ordinary
@@ -581,23 +630,44 @@ int Scanner::bufferedTag(ElementData* record) {
         in_.passPlain(size + 1);
         return finishStartTag(record, whichSymbolIn(name, n));
     }
+    // Most tags with attributes have one, behind a single blank and with a
+    // value: "name attr=value", no other blank, the value not starting with
+    // "=". The states pass them as splitStartTag does: the value state meets
+    // the ">" with the attribute in hand.
+    const char* const attr = nameEnd + 1;
+    if (attr < gt && *attr != ' ') {
+        const char* const equals = StopBytes<'=', ' '>::findPadded(attr + 1, gt);
+        const char* const value = equals + 1;
+        if (equals < gt && *equals == '=' && value < gt && *value != '=' && *value != ' ' &&
+            StopBytes<' '>::findPadded(value, gt) == gt) {
+            const std::string_view tagName(name, static_cast<std::size_t>(nameEnd - name));
+            const std::string_view attrName(attr, static_cast<std::size_t>(equals - attr));
+            const std::string_view attrValue(value, static_cast<std::size_t>(gt - value));
+            if (fits(tagName) && fits(attrName) && fits(attrValue)) {
+                in_.passPlain(size + 1);
+                attributeInBuffer(record, attrName, attrValue, diag_, nodes_);
+                return finishStartTag(record, whichSymbolIn(tagName.data(), tagName.size()));
+            }
+        }
+    }
     const std::string_view t(from, size);
     TagParts parts;
     if (!splitStartTag(t, static_cast<std::size_t>(name - from), parts)) return kNotLent;
     in_.passPlain(size + 1);
+    // The parts fit a node (splitStartTag) and lie in the buffer.
     for (std::size_t a = 0; a < parts.attributes; ++a) {
         const AttributeParts& at = parts.attributeAt[a];
-        attribut2element(record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
-                         diag_, &nodes_);
+        attributeInBuffer(record, std::string_view(at.name, at.nameSize), std::string_view(at.value, at.valueSize),
+                          diag_, nodes_);
     }
     // What the state that meets the ">" does with the attribute in hand.
     switch (parts.last) {
     case kAttrName:
     case kAfterAttrName:
-        attribut2element(record, parts.attrName, "", diag_, &nodes_);
+        attributeInBuffer(record, parts.attrName, {}, diag_, nodes_);
         break;
     case kValue:
-        attribut2element(record, parts.attrName, parts.attrValue, diag_, &nodes_);
+        attributeInBuffer(record, parts.attrName, parts.attrValue, diag_, nodes_);
         break;
     default:  // behind the name or white space: no attribute in hand
         break;
@@ -618,7 +688,7 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
     in_.passPlain(name.size() + 1);
     status = kText;
     if (name.empty()) return kNextChar;
-    fentity.assign(name);
+    fentity.assignPadded(name.data(), name.size());  // the name lies in the buffer and fits
     return SYM_ENTITY;
 }
 
@@ -628,7 +698,8 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
 // character is collected on this way: a lent run is delivered at once).
 // kNotLent where the plain way must go on from the state reached.
 inline int Scanner::tagInBuffer(ElementData* record) {
-    const int sym = plainTag(record);
+    int sym = plainTag(record);
+    if (sym == kNotLent) sym = attributeTag(record);
     return sym != kNotLent ? sym : bufferedTag(record);
 }
 
@@ -725,7 +796,12 @@ void Scanner::killDefinition() {
 bool Scanner::killSpace() {
     // The white space in the buffer, up to a character behind it that the
     // buffer holds too: passed over as lies reads it, that character left.
+    // Most of it is one blank, which ends no line.
     const std::string_view ahead = in_.ahead();
+    if (ahead.size() > 1 && ahead[0] == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(ahead[1]))) {
+        in_.passPlain(1);
+        return true;
+    }
     std::size_t n = 0;
     while (n < ahead.size() && isSpaceBehindTag(static_cast<unsigned char>(ahead[n]))) ++n;
     if (n < ahead.size()) {

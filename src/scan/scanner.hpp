@@ -53,6 +53,9 @@ public:
     // has been used goes back to them.
     void giveBack(ElementEntry* list) { nodes_.giveBack(list); }
     bool takeTextRun(std::string_view* run);
+    // As takeTextRun; plain tells whether the run holds no line end and none
+    // of the TextMarks.
+    bool takeTextRun(std::string_view* run, bool* plain);
     void keepText();
 
 private:
@@ -70,6 +73,7 @@ private:
     int lendRun(int ftext);
     int tagInBuffer(ElementData* record);
     int plainTag(ElementData* record);
+    int attributeTag(ElementData* record);
     int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
     bool spaceBehind();
@@ -97,5 +101,6 @@ private:
     bool lending_ = false;
     bool lent_ = false;      // a run is lent
     std::string_view run_;   // the lent run, in the reader's buffer
+    bool runPlain_ = false;  // it holds no line end and none of the TextMarks
     int runText_ = -1;       // the text buffer it belongs to
 };

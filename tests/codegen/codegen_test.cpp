@@ -453,6 +453,27 @@ TEST_F(Codegen, HeadingsTakeTheSettingsOfTheirLevel) {
     }
 }
 
+// The fragments of the common routines are composed a piece at a time: a
+// setting that holds a line end goes out as text mode writes it, and every
+// piece of a fragment longer than one look arrives.
+TEST_F(Codegen, SettingsWithALineEndGoOutAsTextModeWritesThem) {
+    sizes.fsDefault.assign("2\n4");
+    sizes.vsPara.assign("\n1");
+    sizes.firstLineIndent.assign("3\n");
+    sizes.tabDelta.assign("999");
+    fresh();
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cg().cgEndTt();
+        cg().cgEndP();
+        cg().cgBeginUl(none);
+        cg().cgBeginLi(none);
+        cg().cgBeginPre(none);
+    });
+    EXPECT_EQ(out, rtf(R"(\fs2\n4\f0 \sa\n1\par\pard\plain\n\fi-3\n\li3\tx3 {\f2\'b7}\tab {\f1\fs20\n)"
+                       R"(\tx999\tx1998\tx2997\tx3996\tx4995\tx5994\tx6993\tx7992\tx8991\tx9990\tx10989\tx11988\n)"));
+}
+
 TEST_F(Codegen, HeadingAfterRunningTextEndsThatTextFirst) {
     Attrs none{};
     std::string out = rtfOf([&] {

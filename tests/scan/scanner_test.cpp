@@ -198,6 +198,13 @@ TEST_P(ScannerTest, Streams) {
         {"<\tb>", "? EOF"},
         {"< b>", "b EOF"},
         {"<X a=1 A=2>", "?(a=1 A=2) EOF"},              // duplicates kept, unknown tags too
+        // one attribute behind one blank, and the shapes next to it
+        {"<A HREF=#s>x", R"(a(HREF=#s) "x" EOF)"},
+        {"<a href=x=y>", "a(href=x=y) EOF"},            // "=" inside a value
+        {"<a =x=1>", "a(=x=1) EOF"},                    // a name may start with "="
+        {"<a href=x y>", "a(href=x y=) EOF"},
+        {"<a  href=x>", "a(href=x) EOF"},
+        {"<a href=x >", "a(href=x) EOF"},
         // comments and the dash rule
         {"<p -- a comment -- >", "p EOF"},
         {"<a href=x--y-->", "a(href=x) EOF"},
@@ -221,6 +228,38 @@ TEST_P(ScannerTest, Streams) {
     };
     for (const StreamCase& c : cases) {
         EXPECT_EQ(scan(c.input), c.stream) << "input: " << shown(c.input);
+    }
+}
+
+// Tags of one attribute behind one blank, with the buffer holding more
+// than their first 32 bytes, and the shapes next to them: each reads as
+// the states read it.
+TEST_P(ScannerTest, TagsOfOneAttributeInTheBuffer) {
+    const std::string after = " and the words that follow the tag";
+    const std::string v27(27, 'v');
+    const struct {
+        std::string tag;
+        std::string word;
+    } cases[] = {
+        {"<a href=x>", "a(href=x)"},
+        {"<A HREF=\"topic18.htm#s80\">", R"(a(HREF="topic18.htm#s80"))"},
+        {"<a href=x=y>", "a(href=x=y)"},
+        {"<a =x=1>", "a(=x=1)"},
+        {"<a href=>", "a(href=)"},
+        {"<a  href=x>", "a(href=x)"},
+        {"<a href=x y>", "a(href=x y=)"},
+        {"<a href=x-y->", "a(href=x-y-)"},
+        {"<a href=x--c-->", "a(href=x)"},
+        {"<a href>", "a(href=)"},
+        {"< a href=x>", "a(href=x)"},
+        {"<emc color=12>", "emc(color=12)"},
+        {"<a h=" + v27 + ">", "a(h=" + v27 + ")"},         // the ">" at the last byte of the looks
+        {"<a h=" + v27 + "w>", "a(h=" + v27 + "w)"},       // behind them
+        {"<a\r\nhref=x>", "a(href=x)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.tag));
+        EXPECT_EQ(scan(c.tag + after), c.word + " \"" + after.substr(1) + "\" EOF");
     }
 }
 
@@ -415,6 +454,38 @@ TEST_P(ScannerTest, LentRunsAreTheInputAsItStands) {
         } else {
             EXPECT_EQ(textOf(ftext), c.held + c.text);
         }
+        buffers.deleteText(ftext);
+        while (next() != "EOF") {
+        }
+        close();
+    }
+}
+
+// A lent run is plain where it holds no line end and none of the bytes the
+// RTF writer replaces; the search that tells it ends at the run's end.
+TEST_P(ScannerTest, LentRunsTellWhetherTheyArePlain) {
+    const std::string longer(40, 'w');
+    const struct {
+        std::string input;
+        bool plain;
+    } cases[] = {
+        {"two words<b>", true},         {longer + "<b>", true},      {"a&amp;", true},
+        {"a\\b<b>", false},            {"a{b<b>", false},           {"a}b<b>", false},
+        {"a\tb<b>", false},             {longer + "}<b>", false},    {"a\r\nb<b>", false},
+        {"a\nb<b>", false},             {"a\rb<b>", false},          {"x" + longer + "<b>{", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.input));
+        open("<p>" + c.input);
+        ASSERT_EQ(next(), "p");
+        ASSERT_EQ(scanner.nextSym(ftext, fentity, &record), SYM_PCDATA);
+        std::string_view run;
+        bool plain = !c.plain;
+        ASSERT_EQ(scanner.takeTextRun(&run, &plain), GetParam().lending);  // copying lends nothing
+        if (GetParam().lending) {
+            EXPECT_EQ(plain, c.plain);
+        }
+        scanner.keepText();
         buffers.deleteText(ftext);
         while (next() != "EOF") {
         }
