@@ -121,24 +121,59 @@ struct TargetShape {
 };
 
 // The target lies in a buffer of whole sixteen-byte blocks from `blocks` on
-// (a Text of such a capacity), which the search looks at a block at a time.
-// Behind the first "#", the first rule character settles the shape.
+// (a Text of such a capacity), which is looked at a block at a time: in one
+// look at a block, where its "#", its URL characters and its path
+// separators stand. Behind the first "#", the first rule character other
+// than "#" settles the shape.
 TargetShape shapeOf(std::string_view target, const char* blocks) {
-    using RuleChars = StopBytes<'#', '?', ':', '/', '\\'>;
+    using Hash = StopBytes<'#'>;
+    using Url = StopBytes<'?', ':'>;
+    using Separators = StopBytes<'/', '\\'>;
     TargetShape shape;
     const char* const start = target.data();
     const char* const end = start + target.size();
-    for (const char* p = start;; ++p) {
-        p = RuleChars::findInBlocks(blocks, p, end);
-        if (p == end) return shape;
-        if (shape.hash == npos) {
-            if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
-            if (*p == '?' || *p == ':') shape.urlInFile = true;
-        } else if (*p != '#') {
+#if defined(__SSE2__)
+    const char* block = blocks + ((start - blocks) & ~std::ptrdiff_t{15});
+    unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
+    for (; block < end; block += 16, inside = 0xffffu) {
+        if (end - block < 16) inside &= (1u << (end - block)) - 1;
+        const unsigned url = Url::stopMask(block) & inside;
+        const unsigned rules = url | (Separators::stopMask(block) & inside);
+        if (shape.hash != npos) {
+            if (rules != 0) {
+                shape.rulesInFragment = true;
+                return shape;
+            }
+            continue;
+        }
+        const unsigned hash = Hash::stopMask(block) & inside;
+        if (hash == 0) {
+            if (url != 0) shape.urlInFile = true;
+            continue;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(hash));
+        shape.hash = static_cast<std::size_t>(block + at - start);
+        if ((url & ((1u << at) - 1)) != 0) shape.urlInFile = true;
+        if ((rules & ~((2u << at) - 1)) != 0) {
             shape.rulesInFragment = true;
             return shape;
         }
     }
+    return shape;
+#else
+    (void)blocks;
+    for (const char* p = start; p < end; ++p) {
+        if (shape.hash == npos) {
+            if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
+            if (Url::contains(static_cast<unsigned char>(*p))) shape.urlInFile = true;
+        } else if (*p != '#' && (Url::contains(static_cast<unsigned char>(*p)) ||
+                                 Separators::contains(static_cast<unsigned char>(*p)))) {
+            shape.rulesInFragment = true;
+            return shape;
+        }
+    }
+    return shape;
+#endif
 }
 
 // "#" and a name in which neither the path rules nor the URL rules find
@@ -179,20 +214,41 @@ void Links::forgetLearnt() {
 namespace {
 
 // The hash of a file part: its bytes, eight at a time, mixed by a multiply.
+// The last word is the one that ends with the part (it may overlap the one
+// in front of it), and a part shorter than a word is read in two halves
+// that may overlap, so that no byte outside the part is read and the tail
+// costs no loop.
+std::uint64_t wordAt(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+std::uint64_t halfAt(const char* p) {
+    std::uint32_t half;
+    std::memcpy(&half, p, sizeof half);
+    return half;
+}
 std::uint32_t hashOf(std::string_view key) {
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
-    std::uint64_t h = key.size() * kMix;
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + i, 8);
-        h = (h ^ word) * kMix;
-        h ^= h >> 29;
+    const char* const p = key.data();
+    const std::size_t n = key.size();
+    std::uint64_t h = n * kMix;
+    std::uint64_t last;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            h = (h ^ wordAt(p + i)) * kMix;
+            h ^= h >> 29;
+        }
+        last = wordAt(p + n - 8);
+    } else if (n >= 4) {
+        last = halfAt(p) | halfAt(p + n - 4) << 32;
+    } else if (n > 0) {
+        last = std::uint64_t{static_cast<unsigned char>(p[0])} | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+               std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    } else {
+        last = 0;
     }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; i + k < key.size(); ++k)
-        tail |= std::uint64_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
-    h = (h ^ tail) * kMix;
+    h = (h ^ last) * kMix;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
