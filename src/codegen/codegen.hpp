@@ -167,7 +167,7 @@ private:
     void listEnd();
     void closingBreak();
     int itemIndent() const;
-    void pushJump(std::string_view target);
+    JumpEntry* pushJump();
     void linkWarning(std::string_view message, std::string_view target);
     void beginCell(ElementEntry* list, std::string_view kind);
     void writeBoundaryLine(const int* rightEdges, int columns);
