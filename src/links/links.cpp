@@ -300,9 +300,10 @@ int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
     const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
-        if (!linkLabel_.known || names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
+        if (!linkLabel_.known || !names_.name.sameAs(learntName_) ||
+            names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
-        out.assign(linkLabel_.prefix.view());
+        out.assignBlocks(linkLabel_.prefix);
         appendMapped(out, target);
         return 0;
     }
@@ -313,17 +314,23 @@ int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
     if (file->result != 0) return file->result;
     const std::string_view fragment = target.substr(filePart);
     if (fragment.empty()) {
-        if (!file->topFits) return -1;
-        out.assign(file->top);
+        if (!file->topFits || !names_.HeadLabel.sameAs(learntHead_)) return -1;
+        out.assignBlocks(file->label);
     } else {
-        out.assign(file->prefix);
+        out.assignBlocks(file->label);
+        out.truncate(file->prefixSize);
         appendMapped(out, fragment);
     }
     return 0;
 }
 
+// The labels of other files depend on the base directory alone, the label
+// of a fragment alone also on the document's name, and that of a file's
+// first topic also on the head label: learnt compares each name where a
+// label depends on it, and a name that changed leaves the link to url2rlf,
+// which forgets what was learnt for the old names.
 int Links::learntLink(std::string_view target, const char* blocks, LabelText& out) {
-    followDocument();
+    if (!names_.path.sameAs(learntPath_)) return -1;
     return learnt(target, blocks, out);
 }
 
@@ -339,13 +346,12 @@ void Links::learnFileLink(std::string_view target, std::size_t filePart, const L
     file.result = result;
     if (result == 0) {
         const std::size_t tail = filePart == target.size() ? 1 + names_.HeadLabel.size() : target.size() - filePart;
-        file.prefix.assign(out.view().substr(0, out.size() - tail));
-        file.topFits = file.prefix.size() + 1 + names_.HeadLabel.size() <= LabelText::capacity;
+        file.prefixSize = out.size() - tail;
+        file.label.assign(out.view().substr(0, file.prefixSize));
+        file.topFits = file.prefixSize + 1 + names_.HeadLabel.size() <= LabelText::capacity;
         if (file.topFits) {
-            LabelText top(file.prefix);
-            appendMapped(top, "#");
-            appendMapped(top, names_.HeadLabel.view());
-            file.top.assign(top.view());
+            appendMapped(file.label, "#");
+            appendMapped(file.label, names_.HeadLabel.view());
         }
     }
     fileLabels_.add(std::move(file));

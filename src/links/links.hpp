@@ -66,9 +66,12 @@ private:
     struct FileLabel {
         std::string filePart;  // the key
         int result = 0;      // 0 resolved, 2 the file does not exist
-        std::string prefix;  // resolved: the label in front of the mapped "#"
-        bool topFits = false;  // the label of the file's first topic fits a label
-        std::string top;       // that label: the prefix, "_" and the mapped head label
+        // Resolved: the label of the file's first topic (the prefix, "_" and
+        // the mapped head label) where it fits a label, else the prefix
+        // alone; so a learnt label starts with a copy of its blocks.
+        LabelText label;
+        std::size_t prefixSize = 0;  // the label in front of the mapped "#"
+        bool topFits = false;        // label holds the first topic's label
     };
     // The labels learnt of files, looked up by the file part in place: an
     // open-addressed table of slots (a power of two, at most half of them
