@@ -251,6 +251,7 @@ struct CodeGen::StackEntry {
 
 struct CodeGen::JumpEntry {
     LabelText target;  // the resolved label; empty when the anchor is no jump
+    bool plain = false;  // target is known to need no escape
     JumpEntry* next = nullptr;
 };
 
@@ -460,6 +461,7 @@ CodeGen::JumpEntry* CodeGen::pushJump() {
     if (entry != nullptr) {
         spareJumps = entry->next;
         entry->target.clear();
+        entry->plain = false;
     } else {
         entry = new (std::nothrow) JumpEntry;
         if (entry == nullptr) diag_.fatalError("out of Memory");
@@ -949,7 +951,7 @@ void CodeGen::cgBeginA(ElementEntry* list) {
     // The label goes straight into the anchor's entry, which writes it at
     // the anchor's end, and RLF holds a copy of it until then.
     LabelText& label = jump->target;
-    int result = links_.learntLink(href.value, href.node->value.data(), label);
+    int result = links_.learntLink(href.value, href.node->value.data(), label, jump->plain);
     LabelText target;
     std::string_view shown = href.value;  // the target as url2rlf leaves it
     if (result < 0) {
@@ -976,7 +978,11 @@ void CodeGen::cgEndA(bool spaceBehind) {
     jumpptr = entry->next;
     if (!entry->target.empty()) {
         printString(kHiddenLabel);
-        printValue(entry->target);
+        // A label known to need no escape is what printValue would write.
+        if (entry->plain)
+            dosWriteBlocks(FpO.get(), entry->target.data(), entry->target.size());
+        else
+            printValue(entry->target);
         printString(spaceBehind ? kGroupEndBlank : kGroupEnd);
         RLF.clear();
     } else if (spaceBehind) {

@@ -108,6 +108,9 @@ namespace {
 // Appends the text as a topic label carries it.
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
+// A brace or a line end in the label, which the RTF must escape.
+bool hasGroupBytes(const LabelText& label) { return label.view().find_first_of("{}\n") != std::string_view::npos; }
+
 constexpr std::size_t npos = std::string_view::npos;
 
 // What the learnt labels need to know of a target, from one look at it:
@@ -118,6 +121,7 @@ struct TargetShape {
     std::size_t hash = npos;
     bool urlInFile = false;
     bool rulesInFragment = false;
+    bool groupBytes = false;  // a brace or a line end in what was looked at
 };
 
 // The target lies in a buffer of whole sixteen-byte blocks from `blocks` on
@@ -129,6 +133,7 @@ TargetShape shapeOf(std::string_view target, const char* blocks) {
     using Hash = StopBytes<'#'>;
     using Url = StopBytes<'?', ':'>;
     using Separators = StopBytes<'/', '\\'>;
+    using GroupBytes = StopBytes<'{', '}', '\n'>;
     TargetShape shape;
     const char* const start = target.data();
     const char* const end = start + target.size();
@@ -137,6 +142,7 @@ TargetShape shapeOf(std::string_view target, const char* blocks) {
     unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
     for (; block < end; block += 16, inside = 0xffffu) {
         if (end - block < 16) inside &= (1u << (end - block)) - 1;
+        if ((GroupBytes::stopMask(block) & inside) != 0) shape.groupBytes = true;
         const unsigned url = Url::stopMask(block) & inside;
         const unsigned rules = url | (Separators::stopMask(block) & inside);
         if (shape.hash != npos) {
@@ -163,6 +169,7 @@ TargetShape shapeOf(std::string_view target, const char* blocks) {
 #else
     (void)blocks;
     for (const char* p = start; p < end; ++p) {
+        if (GroupBytes::contains(static_cast<unsigned char>(*p))) shape.groupBytes = true;
         if (shape.hash == npos) {
             if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
             if (Url::contains(static_cast<unsigned char>(*p))) shape.urlInFile = true;
@@ -252,6 +259,26 @@ std::uint32_t hashOf(std::string_view key) {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+// Whether the file parts are the same, read as hashOf reads them: a word
+// at a time, the last word the one that ends with the parts.
+bool sameFilePart(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* const p = a.data();
+    const char* const q = b.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (wordAt(p + i) != wordAt(q + i)) return false;
+        }
+        return wordAt(p + n - 8) == wordAt(q + n - 8);
+    }
+    if (n >= 4) return halfAt(p) == halfAt(q) && halfAt(p + n - 4) == halfAt(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The slot of the file part: where it stands, or the free slot where it
@@ -260,7 +287,7 @@ std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t 
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
-        if (s.file == 0 || (s.hash == hash && files_[s.file - 1].filePart == filePart)) return slot;
+        if (s.file == 0 || (s.hash == hash && sameFilePart(files_[s.file - 1].filePart, filePart))) return slot;
     }
 }
 
@@ -295,8 +322,8 @@ void Links::LearntFiles::clear() {
 // a learnt file, the label of the file and the fragment mapped behind it,
 // or the mapped "#" and the head label where there is no fragment (which
 // must fit too), or that the file does not exist. -1 when it must be made
-// the plain way.
-int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
+// the plain way. The label is plain where what it was made of is.
+int Links::learnt(std::string_view target, const char* blocks, LabelText& out, bool& plain) {
     const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
@@ -305,6 +332,7 @@ int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
             return -1;
         out.assignBlocks(linkLabel_.prefix);
         appendMapped(out, target);
+        plain = linkLabel_.plain && !shape.groupBytes;
         return 0;
     }
     const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
@@ -321,6 +349,7 @@ int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
         out.truncate(file->prefixSize);
         appendMapped(out, fragment);
     }
+    plain = file->plain && !shape.groupBytes;
     return 0;
 }
 
@@ -329,9 +358,9 @@ int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
 // first topic also on the head label: learnt compares each name where a
 // label depends on it, and a name that changed leaves the link to url2rlf,
 // which forgets what was learnt for the old names.
-int Links::learntLink(std::string_view target, const char* blocks, LabelText& out) {
+int Links::learntLink(std::string_view target, const char* blocks, LabelText& out, bool& plain) {
     if (!names_.path.sameAs(learntPath_)) return -1;
-    return learnt(target, blocks, out);
+    return learnt(target, blocks, out, plain);
 }
 
 // What the plain way made of a link to a file whose label can be learnt:
@@ -353,6 +382,7 @@ void Links::learnFileLink(std::string_view target, std::size_t filePart, const L
             appendMapped(file.label, "#");
             appendMapped(file.label, names_.HeadLabel.view());
         }
+        file.plain = !hasGroupBytes(file.label);
     }
     fileLabels_.add(std::move(file));
 }
@@ -363,6 +393,7 @@ void Links::learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail)
     if (names_.path.view().find('#') != std::string_view::npos || names_.name.view().find('#') != std::string_view::npos)
         return;
     own.prefix.assign(label.view().substr(0, label.size() - mappedTail));
+    own.plain = !hasGroupBytes(own.prefix);
     own.known = true;
 }
 
@@ -402,7 +433,8 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
     followDocument();
-    const int known = learnt(target, target.data(), out);
+    bool plain = false;
+    const int known = learnt(target, target.data(), out, plain);
     if (known >= 0) {
         if (target[0] == '#') target.insert(0, names_.name.view());  // a fragment alone, as the plain way does
         return known;

@@ -40,8 +40,11 @@ public:
     // make it. url2rlf would leave such a target as it was written, but for
     // a fragment alone, in front of which it puts the document's name. The
     // target lies in a buffer of whole sixteen-byte blocks from `blocks` on
-    // (the value of an attribute node, a label text).
-    int learntLink(std::string_view target, const char* blocks, LabelText& out);
+    // (the value of an attribute node, a label text). On 0, plain tells
+    // whether the label is known to hold no brace and no line end, the
+    // bytes besides the backslash (which no label holds) that the RTF must
+    // escape; false where it may hold one.
+    int learntLink(std::string_view target, const char* blocks, LabelText& out, bool& plain);
     int URL2relURL(LabelText& target) const;
 
 private:
@@ -53,6 +56,7 @@ private:
     // the plain way shows the label, and the others only map their names.
     struct OwnLabel {
         bool known = false;
+        bool plain = false;  // the prefix holds no brace and no line end
         LabelText prefix;
     };
     void followDocument();  // where the names of the document changed, forgetLearnt
@@ -72,6 +76,7 @@ private:
         LabelText label;
         std::size_t prefixSize = 0;  // the label in front of the mapped "#"
         bool topFits = false;        // label holds the first topic's label
+        bool plain = false;          // label holds no brace and no line end
     };
     // The labels learnt of files, looked up by the file part in place: an
     // open-addressed table of slots (a power of two, at most half of them
@@ -93,7 +98,7 @@ private:
         std::vector<FileLabel> files_;
         std::vector<Slot> slots_;
     };
-    int learnt(std::string_view target, const char* blocks, LabelText& out);
+    int learnt(std::string_view target, const char* blocks, LabelText& out, bool& plain);
     void learnFileLink(std::string_view target, std::size_t filePart, const LabelText& out, int result);
     int resolve(LabelText& target, LabelText& out);
 
