@@ -1,5 +1,6 @@
 #include "common/utils.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -88,10 +89,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) {
     if (list == nullptr) return 0;  // most tags come without attributes
-    // The searched name in lower case, cut to what a node name holds.
-    Text<80> wanted(attribute);
-    for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = lowerChar(wanted[i]);
-    AttributeLookup lookup(wanted.view());
+    // The searched name in lower case, cut to what a node name holds; the
+    // names the code generator asks for are so already, and are looked up
+    // as they stand.
+    Text<80> wanted;
+    std::string_view name = attribute;
+    if (name.size() > Text<80>::capacity ||
+        std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        wanted.assignCut(attribute);
+        for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = lowerChar(wanted[i]);
+        name = wanted.view();
+    }
+    AttributeLookup lookup(name);
     whichValues(&lookup, 1, list);
     if (!lookup.found) return 0;
     value.assignCut(lookup.value);
