@@ -128,8 +128,10 @@ struct TargetShape {
 // (a Text of such a capacity), which is looked at a block at a time: in one
 // look at a block, where its "#", its URL characters and its path
 // separators stand. Behind the first "#", the first rule character other
-// than "#" settles the shape.
-TargetShape shapeOf(std::string_view target, const char* blocks) {
+// than "#" settles the shape. Inline wherever it is called: every anchor
+// looks at its target once, and the record of a call would cost as much as
+// the look at a short one.
+__attribute__((always_inline)) inline TargetShape shapeOf(std::string_view target, const char* blocks) {
     using Hash = StopBytes<'#'>;
     using Url = StopBytes<'?', ':'>;
     using Separators = StopBytes<'/', '\\'>;
@@ -235,7 +237,7 @@ std::uint64_t halfAt(const char* p) {
     std::memcpy(&half, p, sizeof half);
     return half;
 }
-std::uint32_t hashOf(std::string_view key) {
+inline std::uint32_t hashOf(std::string_view key) {
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
     const char* const p = key.data();
     const std::size_t n = key.size();
@@ -283,7 +285,7 @@ bool sameFilePart(std::string_view a, std::string_view b) {
 
 // The slot of the file part: where it stands, or the free slot where it
 // would stand. Never called on a table without slots.
-std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
+inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
@@ -291,7 +293,7 @@ std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t 
     }
 }
 
-const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
+inline const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
     if (files_.empty()) return nullptr;
     const Slot& s = slots_[slotOf(filePart, hashOf(filePart))];
     return s.file == 0 ? nullptr : &files_[s.file - 1];
