@@ -252,8 +252,8 @@ inline std::uint32_t hashOf(std::string_view key) {
     } else if (n >= 4) {
         last = halfAt(p) | halfAt(p + n - 4) << 32;
     } else if (n > 0) {
-        last = std::uint64_t{static_cast<unsigned char>(p[0])} | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-               std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+        const auto byteAt = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        last = byteAt(0) | byteAt(n / 2) << 8 | byteAt(n - 1) << 16;
     } else {
         last = 0;
     }
@@ -325,7 +325,9 @@ void Links::LearntFiles::clear() {
 // or the mapped "#" and the head label where there is no fragment (which
 // must fit too), or that the file does not exist. -1 when it must be made
 // the plain way. The label is plain where what it was made of is.
-int Links::learnt(std::string_view target, const char* blocks, LabelText& out, bool& plain) {
+// Inline in learntLink, the road of most anchors.
+__attribute__((always_inline)) inline int Links::learnt(std::string_view target, const char* blocks, LabelText& out,
+                                                         bool& plain) {
     const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
