@@ -68,15 +68,16 @@ private:
     // the URL rules read together with the fragment ("?", ":"): what the
     // label of the file is, or that the file does not exist.
     struct FileLabel {
-        std::string filePart;  // the key
-        int result = 0;      // 0 resolved, 2 the file does not exist
-        // Resolved: the label of the file's first topic (the prefix, "_" and
-        // the mapped head label) where it fits a label, else the prefix
-        // alone; so a learnt label starts with a copy of its blocks.
-        LabelText label;
+        std::string filePart;        // the key
+        int result = 0;              // 0 resolved, 2 the file does not exist
         std::size_t prefixSize = 0;  // the label in front of the mapped "#"
         bool topFits = false;        // label holds the first topic's label
         bool plain = false;          // label holds no brace and no line end
+        // Resolved: the label of the file's first topic (the prefix, "_" and
+        // the mapped head label) where it fits a label, else the prefix
+        // alone; so a learnt label starts with a copy of its blocks. Last,
+        // so that the fields above share the key's cache line.
+        LabelText label;
     };
     // The labels learnt of files, looked up by the file part in place: an
     // open-addressed table of slots (a power of two, at most half of them
