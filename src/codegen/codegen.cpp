@@ -948,8 +948,10 @@ void CodeGen::cgBeginA(ElementEntry* list) {
     }
     // Most targets have a label learnt from an earlier link, read where the
     // value stands; the others are resolved in a copy, which url2rlf rewrites.
-    // The label goes straight into the anchor's entry, which writes it at
-    // the anchor's end, and RLF holds a copy of it until then.
+    // The label goes straight into the anchor's entry, which holds it to the
+    // anchor's end and writes it there. RLF is not given a copy: nothing
+    // reads it there, and reading back the label a block at a time right
+    // after it was made would wait for the bytes just written.
     LabelText& label = jump->target;
     int result = links_.learntLink(href.value, href.node->value.data(), label, jump->plain);
     LabelText target;
@@ -961,7 +963,6 @@ void CodeGen::cgBeginA(ElementEntry* list) {
     }
     if (result == 0) {
         printString(kJumpGroup);
-        RLF.assignBlocks(label);
         return;
     }
     label.clear();
