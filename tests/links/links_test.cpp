@@ -154,6 +154,62 @@ TEST(Links, EachTargetFileIsTestedOnce) {
     EXPECT_EQ(testedFiles.size(), once.size() + 1);
 }
 
+// A learnt link, read where its target stands, gives what url2rlf gives;
+// where a name its label depends on has changed, it leaves the link to
+// url2rlf (-1), which makes the label for the new names.
+TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
+    OnDrive doc("c:\\help\\", "intro.htm");
+    const struct {
+        const char* target;
+        bool learnt;  // before url2rlf makes it: by an earlier link to its file
+    } targets[] = {{"#sec1", false},   {"other.htm", false},         {"other.htm#x", true},
+                   {"gone.htm", false}, {"sub/page.htm#a{b}", false}, {"sub/page.htm", true}};
+    const auto learntLink = [&doc](const char* written, LabelText& out, bool& plain) {
+        const LabelText target(written);
+        return doc.links.learntLink(target, target.data(), out, plain);
+    };
+    const auto plainWay = [&doc](const char* written, LabelText& out) {
+        LabelText target(written);
+        return doc.links.url2rlf(target, out);
+    };
+    for (const auto& row : targets) {
+        const char* const t = row.target;
+        SCOPED_TRACE(t);
+        LabelText out, learnt;
+        bool plain = false;
+        if (!row.learnt) {
+            EXPECT_EQ(learntLink(t, learnt, plain), -1);
+        }
+        const int result = plainWay(t, out);
+        EXPECT_EQ(learntLink(t, learnt, plain), result);
+        if (result == 0) {
+            EXPECT_EQ(learnt.view(), out.view());
+            EXPECT_EQ(plain, out.view().find_first_of("{}") == std::string_view::npos);
+        }
+    }
+    // Another name: a fragment alone is made anew, another file's label holds.
+    doc.names.name.assign("other.htm");
+    LabelText out;
+    bool plain = false;
+    EXPECT_EQ(learntLink("#sec1", out, plain), -1);
+    EXPECT_EQ(learntLink("other.htm#x", out, plain), 0);
+    EXPECT_EQ(out, "c__help_other.htm_x");
+    ASSERT_EQ(plainWay("#sec1", out), 0);
+    EXPECT_EQ(out, "c__help_other.htm_sec1");
+    // Another head label: a file's first topic is made anew.
+    ASSERT_EQ(plainWay("other.htm", out), 0);
+    EXPECT_EQ(learntLink("other.htm", out, plain), 0);
+    doc.names.HeadLabel.assign("start");
+    EXPECT_EQ(learntLink("other.htm", out, plain), -1);
+    ASSERT_EQ(plainWay("other.htm", out), 0);
+    EXPECT_EQ(out, "c__help_other.htm_start");
+    // Another base directory: nothing learnt holds.
+    ASSERT_EQ(plainWay("other.htm#x", out), 0);
+    doc.names.path.assign("c:\\");
+    EXPECT_EQ(learntLink("other.htm#x", out, plain), -1);
+    EXPECT_EQ(learntLink("gone.htm", out, plain), -1);
+}
+
 // One document makes the labels of all its anchors and links: each is the
 // label that a document making only that one gives, warnings included,
 // however many came before it and whatever their lengths.
