@@ -453,9 +453,8 @@ int CodeGen::itemIndent() const {
 // ---------------------------------------------------------------------------
 // Jump targets.
 
-// The entry of an anchor that has ended is kept for the next one.
 // The entry of an anchor that starts, on top of the open ones, its target
-// empty.
+// empty; the entry of an anchor that has ended is taken again.
 CodeGen::JumpEntry* CodeGen::pushJump() {
     JumpEntry* entry = spareJumps;
     if (entry != nullptr) {

@@ -86,7 +86,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) {
     if (list == nullptr) return 0;  // most tags come without attributes
     // The searched name in lower case, cut to what a node name holds; the

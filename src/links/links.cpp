@@ -222,11 +222,7 @@ void Links::forgetLearnt() {
 
 namespace {
 
-// The hash of a file part: its bytes, eight at a time, mixed by a multiply.
-// The last word is the one that ends with the part (it may overlap the one
-// in front of it), and a part shorter than a word is read in two halves
-// that may overlap, so that no byte outside the part is read and the tail
-// costs no loop.
+// Eight and four bytes from p on, as a number.
 std::uint64_t wordAt(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -237,6 +233,11 @@ std::uint64_t halfAt(const char* p) {
     std::memcpy(&half, p, sizeof half);
     return half;
 }
+// The hash of a file part: its bytes, eight at a time, mixed by a multiply.
+// The last word is the one that ends with the part (it may overlap the one
+// in front of it), and a part shorter than a word is read in two halves
+// that may overlap, so that no byte outside the part is read and the tail
+// costs no loop.
 inline std::uint32_t hashOf(std::string_view key) {
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
     const char* const p = key.data();
