@@ -124,11 +124,11 @@ struct TargetShape {
     bool groupBytes = false;  // a brace or a line end in what was looked at
 };
 
-// The target lies in a buffer of whole sixteen-byte blocks from `blocks` on
-// (a Text of such a capacity), which is looked at a block at a time: in one
-// look at a block, where its "#", its URL characters and its path
-// separators stand. Behind the first "#", the first rule character other
-// than "#" settles the shape. Inline wherever it is called: every anchor
+// The target lies in a buffer of at least two whole sixteen-byte blocks
+// from `blocks` on (a Text of such a capacity), which is looked at a block
+// at a time: in one look at a block, where its "#", its URL characters and
+// its path separators stand. Behind the first "#", the first rule character
+// other than "#" settles the shape. Inline wherever it is called: every anchor
 // looks at its target once, and the record of a call would cost as much as
 // the look at a short one.
 __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view target, const char* blocks) {
@@ -141,6 +141,31 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
     const char* const end = start + target.size();
 #if defined(__SSE2__)
     const char* block = blocks + ((start - blocks) & ~std::ptrdiff_t{15});
+    if (end - block <= 32 && block == blocks) {
+        // Most targets lie in the buffer's first two blocks: both are looked
+        // at, with no loop whose end the machine would have to guess, and the
+        // masks of the two are joined into one; the rules read them as the
+        // loop below reads them a block at a time.
+        const auto mask = [block](auto stops) {
+            return stops.stopMask(block) | stops.stopMask(block + 16) << 16;
+        };
+        const unsigned to = static_cast<unsigned>(end - block);
+        const unsigned inside = (to == 32 ? ~0u : (1u << to) - 1) & ~((1u << (start - block)) - 1);
+        const unsigned hashes = mask(Hash{}) & inside;
+        const unsigned urls = mask(Url{}) & inside;
+        if (hashes == 0) {
+            shape.urlInFile = urls != 0;
+            return shape;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(hashes));
+        const unsigned before = (1u << at) - 1;
+        const unsigned behind = inside & ~before & ~(1u << at);
+        shape.hash = static_cast<std::size_t>(block + at - start);
+        shape.urlInFile = (urls & before) != 0;
+        shape.rulesInFragment = ((urls | mask(Separators{})) & behind) != 0;
+        shape.groupBytes = (mask(GroupBytes{}) & behind) != 0;
+        return shape;
+    }
     unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
     for (; block < end; block += 16, inside = 0xffffu) {
         if (end - block < 16) inside &= (1u << (end - block)) - 1;

@@ -161,9 +161,24 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
     OnDrive doc("c:\\help\\", "intro.htm");
     const struct {
         const char* target;
-        bool learnt;  // before url2rlf makes it: by an earlier link to its file
-    } targets[] = {{"#sec1", false},   {"other.htm", false},         {"other.htm#x", true},
-                   {"gone.htm", false}, {"sub/page.htm#a{b}", false}, {"sub/page.htm", true}};
+        bool learnt;     // before url2rlf makes it: by an earlier link to its file
+        bool learnable;  // after it: the rules find nothing in the target that the label would follow
+    } targets[] = {
+        {"#sec1", false, true},
+        {"other.htm", false, true},
+        {"other.htm#x", true, true},
+        {"gone.htm", false, true},
+        {"sub/page.htm#a{b}", false, true},
+        {"sub/page.htm", true, true},
+        {"other.htm#a/b", false, false},
+        {"other.htm#a:b", false, false},
+        {"#a\\b", false, false},
+        {"http://host/x.htm", false, false},
+        // Longer than two blocks of the text that holds them.
+        {"sub/../sub/./page.htm#a-fragment-of-many-{characters}", true, true},
+        {"sub/../sub/./page.htm#a-fragment-of-many-characters/b", false, false},
+        {"#a-fragment-of-this-document-of-many-characters", true, true},
+    };
     const auto learntLink = [&doc](const char* written, LabelText& out, bool& plain) {
         const LabelText target(written);
         return doc.links.learntLink(target, target.data(), out, plain);
@@ -181,8 +196,8 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
             EXPECT_EQ(learntLink(t, learnt, plain), -1);
         }
         const int result = plainWay(t, out);
-        EXPECT_EQ(learntLink(t, learnt, plain), result);
-        if (result == 0) {
+        EXPECT_EQ(learntLink(t, learnt, plain), row.learnable ? result : -1);
+        if (result == 0 && row.learnable) {
             EXPECT_EQ(learnt.view(), out.view());
             EXPECT_EQ(plain, out.view().find_first_of("{}") == std::string_view::npos);
         }
