@@ -225,6 +225,56 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
     EXPECT_EQ(learntLink("gone.htm", out, plain), -1);
 }
 
+// Generated targets, read where they stand in an attribute value (at its
+// start, or behind a quote): a learnt link leaves the target to url2rlf
+// (-1), or gives the result and the label that url2rlf gives for it, and
+// calls a label plain only where it holds no brace and no line end.
+TEST(Links, LearntLinksGiveWhatUrl2rlfGives) {
+    OnDrive doc("c:\\help\\", "intro.htm");
+    const std::string_view starts[] = {"",         "#",           "other.htm",          "other.htm#",
+                                       "sub/page.htm#", "gone.htm", "./other.htm#", "http://host/x.htm",
+                                       "x.htm?a#",      "c:x.htm#"};
+    const std::string_view pieces[] = {"a", "B", "7", ".", "-", "_", "#", "?", ":", "/", "\\", "{", "}", "\n", "x.htm",
+                                       "sec", "a-very-long-piece-of-a-name"};
+    unsigned seed = 14;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    int learnt = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string target(starts[next(std::size(starts))]);
+        for (unsigned n = next(6); n > 0; --n) target += pieces[next(std::size(pieces))];
+        if (target.size() > 78) target.resize(78);
+        SCOPED_TRACE(target);
+        // As an attribute node holds it, behind a byte that is no part of it.
+        Text<80> value;
+        const std::size_t at = next(2);
+        const char* const inFront = "\"#/{?";
+        value.assign(std::string(at, inFront[next(5)]) + target);
+        // What a document that makes only this link gives, the plain way.
+        OnDrive alone("c:\\help\\", "intro.htm");
+        LabelText made, copy(target);
+        const int result = alone.links.url2rlf(copy, made);
+        LabelText learning(target), ignored;
+        doc.links.url2rlf(learning, ignored);  // the document learns from each link
+        LabelText label("untouched");
+        bool plain = false;
+        const int known = doc.links.learntLink(value.view().substr(at), value.data(), label, plain);
+        if (known == -1) continue;
+        ++learnt;
+        EXPECT_EQ(known, result);
+        // url2rlf left the target as written, but for a fragment alone.
+        EXPECT_EQ(copy.view(), target[0] == '#' ? "intro.htm" + target : target);
+        if (known != 0) continue;
+        EXPECT_EQ(label.view(), made.view());
+        if (plain) {
+            EXPECT_EQ(label.view().find_first_of("{}\n"), std::string_view::npos);
+        }
+    }
+    EXPECT_GT(learnt, 1000);  // the generated targets reach the learnt labels
+}
+
 // One document makes the labels of all its anchors and links: each is the
 // label that a document making only that one gives, warnings included,
 // however many came before it and whatever their lengths.
