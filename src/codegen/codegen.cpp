@@ -373,6 +373,7 @@ struct CodeGen::StackEntry {
 
 struct CodeGen::JumpEntry {
     LabelText target;  // the resolved label; empty when the anchor is no jump
+    bool plain = false;  // target is known to need no escape
     JumpEntry* next = nullptr;
 };
 
@@ -447,9 +448,12 @@ inline void CodeGen::putSpacing(std::string_view breakText) {
 // label mapping turns it into "_"), so for them only the braces change.
 // Each piece of the escaped label goes to `to`, with whether it holds no
 // newline.
+namespace {
+using GroupBytes = StopBytes<'{', '}', '\\', '\n'>;
+}  // namespace
+
 template <typename Sink>
 void escapeLabel(const LabelText& label, Sink to) {
-    using GroupBytes = StopBytes<'{', '}', '\\', '\n'>;
     const char* p = label.data();
     const char* const end = p + label.size();
     for (;;) {
@@ -466,21 +470,35 @@ void escapeLabel(const LabelText& label, Sink to) {
     }
 }
 
+namespace {
+// Whether escapeLabel finds anything to escape in the label.
+inline bool hasGroupBytes(const LabelText& label) {
+    const char* const end = label.data() + label.size();
+    return GroupBytes::findInBlocks(label.data(), label.data(), end) != end;
+}
+}  // namespace
+
 void CodeGen::putValue(const LabelText& value) {
     escapeLabel(value, [this](std::string_view piece, bool) { put(piece); });
 }
 
 // As putValue, straight into the RTF output: the same text as composing it
 // in befehl and writing that. A piece without a newline is written as it
-// stands, as text mode would write it.
+// stands, as text mode would write it. Most labels hold none of the bytes
+// that escapeLabel stops at: one look at their blocks tells so, and they
+// go out in one copy of those blocks, the one piece escapeLabel would give.
 void CodeGen::printValue(const LabelText& value) {
     DosFile* f = FpO.get();
     static_assert((LabelText::capacity + 1) % 16 == 0, "a label text is a whole number of blocks");
+    if (!hasGroupBytes(value)) {
+        dosWriteBlocks(f, value.data(), value.size());
+        return;
+    }
     escapeLabel(value, [f, &value](std::string_view piece, bool plain) {
         if (!plain)
             dosWrite(f, piece);
         else if (piece.data() == value.data())
-            dosWriteBlocks(f, piece.data(), piece.size());  // most labels: one piece, from the start
+            dosWriteBlocks(f, piece.data(), piece.size());  // a label that starts with a plain piece
         else
             dosWriteBytes(f, piece);
     });
@@ -555,19 +573,21 @@ int CodeGen::itemIndent() const {
 // ---------------------------------------------------------------------------
 // Jump targets.
 
-// The entry of an anchor that has ended is kept for the next one.
-void CodeGen::pushJump(std::string_view target) {
+// The entry of an anchor that starts, on top of the open ones, its target
+// empty; the entry of an anchor that has ended is taken again.
+CodeGen::JumpEntry* CodeGen::pushJump() {
     JumpEntry* entry = spareJumps;
     if (entry != nullptr) {
         spareJumps = entry->next;
         entry->target.clear();
+        entry->plain = false;
     } else {
         entry = new (std::nothrow) JumpEntry;
         if (entry == nullptr) diag_.fatalError("out of Memory");
     }
-    if (!target.empty()) entry->target.assignCut(target);
     entry->next = jumpptr;
     jumpptr = entry;
+    return entry;
 }
 
 // A message with the target text as url2rlf left it.
@@ -1046,31 +1066,33 @@ void CodeGen::cgBeginA(ElementEntry* list) {
         printValue(RLF);
         printString(kGroupEnd);
     }
+    JumpEntry* const jump = pushJump();
     if (!href.found) {
         RLF.clear();
-        pushJump({});
         return;
     }
     // Most targets have a label learnt from an earlier link, read where the
     // value stands; the others are resolved in a copy, which url2rlf rewrites.
-    int result = links_.learntLink(href.value, href.node->value.data(), RLF);
+    // The label goes straight into the anchor's entry, which holds it to the
+    // anchor's end and writes it there. RLF is not given a copy: nothing
+    // reads it there, and reading back the label a block at a time right
+    // after it was made would wait for the bytes just written.
+    LabelText& label = jump->target;
+    int result = links_.learntLink(href.value, href.node->value.data(), label, jump->plain);
     LabelText target;
     std::string_view shown = href.value;  // the target as url2rlf leaves it
     if (result < 0) {
         target.assign(href.value);
-        result = links_.url2rlf(target, RLF);
+        result = links_.url2rlf(target, label);
         shown = target;
     }
-    switch (result) {
-        case 0:
-            printString(kJumpGroup);
-            pushJump(RLF);
-            return;
-        case 1: linkWarning("undefined URL: ", shown); break;
-        default: linkWarning("File not found: ", shown); break;
+    if (result == 0) {
+        printString(kJumpGroup);
+        return;
     }
+    label.clear();
+    linkWarning(result == 1 ? "undefined URL: " : "File not found: ", shown);
     RLF.clear();
-    pushJump({});
 }
 
 // The underlined group closes and the label follows as hidden text. Then,
@@ -1082,7 +1104,11 @@ void CodeGen::cgEndA(bool spaceBehind) {
     jumpptr = entry->next;
     if (!entry->target.empty()) {
         printString(kHiddenLabel);
-        printValue(entry->target);
+        // A label known to need no escape is what printValue would write.
+        if (entry->plain)
+            dosWriteBlocks(FpO.get(), entry->target.data(), entry->target.size());
+        else
+            printValue(entry->target);
         printString(spaceBehind ? kGroupEndBlank : kGroupEnd);
         RLF.clear();
     } else if (spaceBehind) {

@@ -145,7 +145,7 @@ public:
     void cgEndTd();
 
     Text<512> befehl;   // the command buffer
-    Text<256> RLF;      // the current topic label
+    Text<256> RLF;      // the topic label last made for a footnote; an open link keeps its own
     SizeText FontSize;  // the font size last set for running text
     int spaceFlag = 1;  // 1 right behind a paragraph break with its spacing
     Text<80> wert;      // the value of "align"
@@ -169,7 +169,7 @@ private:
     void listEnd();
     void closingBreak();
     int itemIndent() const;
-    void pushJump(std::string_view target);
+    JumpEntry* pushJump();
     void linkWarning(std::string_view message, std::string_view target);
     void beginCell(ElementEntry* list, std::string_view kind);
     void writeBoundaryLine(const int* rightEdges, int columns);

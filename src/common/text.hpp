@@ -57,6 +57,27 @@ public:
         return std::memcmp(buf_, other.buf_, len_) == 0;
     }
 
+    // Becomes a copy of another text of this capacity. Where the buffer is
+    // a whole number of sixteen-byte blocks, the blocks that hold the text
+    // and its terminator are copied whole: four of them for a text that
+    // they hold (most), with no loop whose end the machine must guess, else
+    // as many as the text needs.
+    void assignBlocks(const Text& other) {
+        if (&other == this) return;
+        if constexpr (N % 16 == 0) {
+            constexpr std::size_t kShort = N < 64 ? N : 64;
+            if (other.len_ < kShort) {
+                std::memcpy(buf_, other.buf_, kShort);
+            } else {
+                const std::size_t blocks = (other.len_ + 16) & ~std::size_t{15};
+                for (std::size_t i = 0; i < blocks; i += 16) std::memcpy(buf_ + i, other.buf_ + i, 16);
+            }
+            len_ = other.len_;
+        } else {
+            assign(other.view());
+        }
+    }
+
     // Appends one character; false (and nothing appended) when full.
     bool push(char c) {
         if (len_ >= capacity) return false;

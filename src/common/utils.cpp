@@ -1,5 +1,6 @@
 #include "common/utils.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -48,9 +49,6 @@ double diffTime(const DosTime& start, const DosTime& end) {
 
 namespace {
 char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Values may be quoted either way; the two ends need not match.
-bool isQuote(char c) { return c == '"' || c == '\''; }
 }  // namespace
 
 bool wholeNumber(std::string_view text, WholeNumber& out) {
@@ -88,78 +86,22 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-namespace {
-// The value of a node with one leading and one trailing quote removed.
-std::string_view valueOf(const ElementEntry* node) {
-    std::string_view v = node->value.view();
-    if (!v.empty() && isQuote(v.front())) v.remove_prefix(1);
-    if (!v.empty() && isQuote(v.back())) v.remove_suffix(1);
-    return v;
-}
-}  // namespace
-
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) {
     if (list == nullptr) return 0;  // most tags come without attributes
-    // The searched name in lower case, cut to what a node name holds.
-    Text<80> wanted(attribute);
-    for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = lowerChar(wanted[i]);
-    AttributeLookup lookup(wanted.view());
+    // The searched name in lower case, cut to what a node name holds; the
+    // names the code generator asks for are so already, and are looked up
+    // as they stand.
+    Text<80> wanted;
+    std::string_view name = attribute;
+    if (name.size() > Text<80>::capacity ||
+        std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        wanted.assignCut(attribute);
+        for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = lowerChar(wanted[i]);
+        name = wanted.view();
+    }
+    AttributeLookup lookup(name);
     whichValues(&lookup, 1, list);
     if (!lookup.found) return 0;
     value.assignCut(lookup.value);
     return 1;
-}
-
-namespace {
-// The letters A to Z of the eight bytes of a word folded to a to z, all in
-// one go: a byte is such a letter when adding what moves 'A' to 0x80 sets
-// its top bit, adding what moves 'Z' + 1 there does not, and its own top bit
-// is clear (the adds cannot carry into the next byte, as the top bits are
-// taken off first).
-std::uint64_t lowerWord(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kTops = 0x80 * kOnes;
-    const std::uint64_t low = word & ~kTops;
-    const std::uint64_t upper = (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & kTops;
-    return word | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
-}
-}  // namespace
-
-void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list) {
-    // The names of at most eight characters are compared as words.
-    constexpr std::size_t kWord = sizeof(std::uint64_t);
-    for (std::size_t k = 0; k < count; ++k) lookups[k].found = false;
-    std::size_t open = count;  // the names not found yet
-    for (ElementEntry* node = list; node != nullptr && open > 0; node = node->next) {
-        // Lower-cased once, then compared with each name not found yet: the
-        // whole name (width is no id, valign no align, bgcolor no color).
-        char* name = node->name.data();
-        const std::size_t size = node->name.size();
-        std::uint64_t word = 0;
-        if (size <= kWord) {
-            // The first eight bytes of the name's buffer, those behind the
-            // name cleared; written back, they hold the name lower-cased and
-            // its terminator.
-            static_assert(Text<80>::capacity >= kWord, "a node name's buffer holds a word");
-            std::memcpy(&word, name, kWord);
-            if (size < kWord) word &= (std::uint64_t{1} << (8 * size)) - 1;
-            word = lowerWord(word);
-            std::memcpy(name, &word, kWord);
-        } else {
-            for (std::size_t i = 0; i < size; ++i) name[i] = lowerChar(name[i]);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            AttributeLookup& lookup = lookups[k];
-            if (lookup.found || lookup.name.size() != size) continue;
-            if (size <= kWord) {
-                if (word != lookup.word) continue;
-            } else if (node->name.view() != lookup.name) {
-                continue;
-            }
-            lookup.found = true;
-            lookup.value = valueOf(node);
-            lookup.node = node;
-            --open;
-        }
-    }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/text.hpp"
@@ -61,7 +62,72 @@ struct AttributeLookup {
     }
     std::uint64_t word;
 };
-void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list);
+namespace attributeLookup {
+// The letters A to Z of the eight bytes of a word folded to a to z, all in
+// one go: a byte is such a letter when adding what moves 'A' to 0x80 sets
+// its top bit, adding what moves 'Z' + 1 there does not, and its own top bit
+// is clear (the adds cannot carry into the next byte, as the top bits are
+// taken off first).
+inline std::uint64_t lowerWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x80 * kOnes;
+    const std::uint64_t low = word & ~kTops;
+    const std::uint64_t upper = (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & kTops;
+    return word | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+// The value of a node with one leading and one trailing quote removed;
+// values may be quoted either way, and the two ends need not match.
+inline std::string_view valueOf(const ElementEntry* node) {
+    std::string_view v = node->value.view();
+    if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
+    if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
+    return v;
+}
+}  // namespace attributeLookup
+
+// Inline, so that a caller's few names are compared without a loop over
+// them and without the record of a call.
+inline void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list) {
+    // The names of at most eight characters are compared as words.
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    for (std::size_t k = 0; k < count; ++k) lookups[k].found = false;
+    std::size_t open = count;  // the names not found yet
+    for (ElementEntry* node = list; node != nullptr && open > 0; node = node->next) {
+        // Lower-cased once, then compared with each name not found yet: the
+        // whole name (width is no id, valign no align, bgcolor no color).
+        char* name = node->name.data();
+        const std::size_t size = node->name.size();
+        std::uint64_t word = 0;
+        if (size <= kWord) {
+            // The first eight bytes of the name's buffer, those behind the
+            // name cleared; written back, they hold the name lower-cased and
+            // its terminator.
+            static_assert(Text<80>::capacity >= kWord, "a node name's buffer holds a word");
+            std::memcpy(&word, name, kWord);
+            if (size < kWord) word &= (std::uint64_t{1} << (8 * size)) - 1;
+            word = attributeLookup::lowerWord(word);
+            std::memcpy(name, &word, kWord);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            AttributeLookup& lookup = lookups[k];
+            if (lookup.found || lookup.name.size() != size) continue;
+            if (size <= kWord) {
+                if (word != lookup.word) continue;
+            } else if (node->name.view() != lookup.name) {
+                continue;
+            }
+            lookup.found = true;
+            lookup.value = attributeLookup::valueOf(node);
+            lookup.node = node;
+            --open;
+        }
+    }
+}
 
 // A whole decimal number, as a colour value and the column limit must be
 // written: white space in front, an optional sign, at least one digit and

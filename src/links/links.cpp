@@ -108,6 +108,9 @@ namespace {
 // Appends the text as a topic label carries it.
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
+// A brace or a line end in the label, which the RTF must escape.
+bool hasGroupBytes(const LabelText& label) { return label.view().find_first_of("{}\n") != std::string_view::npos; }
+
 constexpr std::size_t npos = std::string_view::npos;
 
 // What the learnt labels need to know of a target, from one look at it:
@@ -118,27 +121,93 @@ struct TargetShape {
     std::size_t hash = npos;
     bool urlInFile = false;
     bool rulesInFragment = false;
+    bool groupBytes = false;  // a brace or a line end in what was looked at
 };
 
-// The target lies in a buffer of whole sixteen-byte blocks from `blocks` on
-// (a Text of such a capacity), which the search looks at a block at a time.
-// Behind the first "#", the first rule character settles the shape.
-TargetShape shapeOf(std::string_view target, const char* blocks) {
-    using RuleChars = StopBytes<'#', '?', ':', '/', '\\'>;
+// The target lies in a buffer of at least two whole sixteen-byte blocks
+// from `blocks` on (a Text of such a capacity), which is looked at a block
+// at a time: in one look at a block, where its "#", its URL characters and
+// its path separators stand. Behind the first "#", the first rule character
+// other than "#" settles the shape. Inline wherever it is called: every anchor
+// looks at its target once, and the record of a call would cost as much as
+// the look at a short one.
+__attribute__((always_inline)) inline TargetShape shapeOf(std::string_view target, const char* blocks) {
+    using Hash = StopBytes<'#'>;
+    using Url = StopBytes<'?', ':'>;
+    using Separators = StopBytes<'/', '\\'>;
+    using GroupBytes = StopBytes<'{', '}', '\n'>;
     TargetShape shape;
     const char* const start = target.data();
     const char* const end = start + target.size();
-    for (const char* p = start;; ++p) {
-        p = RuleChars::findInBlocks(blocks, p, end);
-        if (p == end) return shape;
-        if (shape.hash == npos) {
-            if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
-            if (*p == '?' || *p == ':') shape.urlInFile = true;
-        } else if (*p != '#') {
+#if defined(__SSE2__)
+    const char* block = blocks + ((start - blocks) & ~std::ptrdiff_t{15});
+    if (end - block <= 32 && block == blocks) {
+        // Most targets lie in the buffer's first two blocks: both are looked
+        // at, with no loop whose end the machine would have to guess, and the
+        // masks of the two are joined into one; the rules read them as the
+        // loop below reads them a block at a time.
+        const auto mask = [block](auto stops) {
+            return stops.stopMask(block) | stops.stopMask(block + 16) << 16;
+        };
+        const unsigned to = static_cast<unsigned>(end - block);
+        const unsigned inside = (to == 32 ? ~0u : (1u << to) - 1) & ~((1u << (start - block)) - 1);
+        const unsigned hashes = mask(Hash{}) & inside;
+        const unsigned urls = mask(Url{}) & inside;
+        if (hashes == 0) {
+            shape.urlInFile = urls != 0;
+            return shape;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(hashes));
+        const unsigned before = (1u << at) - 1;
+        const unsigned behind = inside & ~before & ~(1u << at);
+        shape.hash = static_cast<std::size_t>(block + at - start);
+        shape.urlInFile = (urls & before) != 0;
+        shape.rulesInFragment = ((urls | mask(Separators{})) & behind) != 0;
+        shape.groupBytes = (mask(GroupBytes{}) & behind) != 0;
+        return shape;
+    }
+    unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
+    for (; block < end; block += 16, inside = 0xffffu) {
+        if (end - block < 16) inside &= (1u << (end - block)) - 1;
+        if ((GroupBytes::stopMask(block) & inside) != 0) shape.groupBytes = true;
+        const unsigned url = Url::stopMask(block) & inside;
+        const unsigned rules = url | (Separators::stopMask(block) & inside);
+        if (shape.hash != npos) {
+            if (rules != 0) {
+                shape.rulesInFragment = true;
+                return shape;
+            }
+            continue;
+        }
+        const unsigned hash = Hash::stopMask(block) & inside;
+        if (hash == 0) {
+            if (url != 0) shape.urlInFile = true;
+            continue;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(hash));
+        shape.hash = static_cast<std::size_t>(block + at - start);
+        if ((url & ((1u << at) - 1)) != 0) shape.urlInFile = true;
+        if ((rules & ~((2u << at) - 1)) != 0) {
             shape.rulesInFragment = true;
             return shape;
         }
     }
+    return shape;
+#else
+    (void)blocks;
+    for (const char* p = start; p < end; ++p) {
+        if (GroupBytes::contains(static_cast<unsigned char>(*p))) shape.groupBytes = true;
+        if (shape.hash == npos) {
+            if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
+            if (Url::contains(static_cast<unsigned char>(*p))) shape.urlInFile = true;
+        } else if (*p != '#' && (Url::contains(static_cast<unsigned char>(*p)) ||
+                                 Separators::contains(static_cast<unsigned char>(*p)))) {
+            shape.rulesInFragment = true;
+            return shape;
+        }
+    }
+    return shape;
+#endif
 }
 
 // "#" and a name in which neither the path rules nor the URL rules find
@@ -178,37 +247,79 @@ void Links::forgetLearnt() {
 
 namespace {
 
+// Eight and four bytes from p on, as a number.
+std::uint64_t wordAt(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+std::uint64_t halfAt(const char* p) {
+    std::uint32_t half;
+    std::memcpy(&half, p, sizeof half);
+    return half;
+}
 // The hash of a file part: its bytes, eight at a time, mixed by a multiply.
-std::uint32_t hashOf(std::string_view key) {
+// The last word is the one that ends with the part (it may overlap the one
+// in front of it), and a part shorter than a word is read in two halves
+// that may overlap, so that no byte outside the part is read and the tail
+// costs no loop.
+inline std::uint32_t hashOf(std::string_view key) {
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
-    std::uint64_t h = key.size() * kMix;
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + i, 8);
-        h = (h ^ word) * kMix;
-        h ^= h >> 29;
+    const char* const p = key.data();
+    const std::size_t n = key.size();
+    std::uint64_t h = n * kMix;
+    std::uint64_t last;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            h = (h ^ wordAt(p + i)) * kMix;
+            h ^= h >> 29;
+        }
+        last = wordAt(p + n - 8);
+    } else if (n >= 4) {
+        last = halfAt(p) | halfAt(p + n - 4) << 32;
+    } else if (n > 0) {
+        const auto byteAt = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        last = byteAt(0) | byteAt(n / 2) << 8 | byteAt(n - 1) << 16;
+    } else {
+        last = 0;
     }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; i + k < key.size(); ++k)
-        tail |= std::uint64_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
-    h = (h ^ tail) * kMix;
+    h = (h ^ last) * kMix;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Whether the file parts are the same, read as hashOf reads them: a word
+// at a time, the last word the one that ends with the parts.
+bool sameFilePart(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* const p = a.data();
+    const char* const q = b.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (wordAt(p + i) != wordAt(q + i)) return false;
+        }
+        return wordAt(p + n - 8) == wordAt(q + n - 8);
+    }
+    if (n >= 4) return halfAt(p) == halfAt(q) && halfAt(p + n - 4) == halfAt(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 // The slot of the file part: where it stands, or the free slot where it
 // would stand. Never called on a table without slots.
-std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
+inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
-        if (s.file == 0 || (s.hash == hash && files_[s.file - 1].filePart == filePart)) return slot;
+        if (s.file == 0 || (s.hash == hash && sameFilePart(files_[s.file - 1].filePart, filePart))) return slot;
     }
 }
 
-const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
+inline const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
     if (files_.empty()) return nullptr;
     const Slot& s = slots_[slotOf(filePart, hashOf(filePart))];
     return s.file == 0 ? nullptr : &files_[s.file - 1];
@@ -239,15 +350,19 @@ void Links::LearntFiles::clear() {
 // a learnt file, the label of the file and the fragment mapped behind it,
 // or the mapped "#" and the head label where there is no fragment (which
 // must fit too), or that the file does not exist. -1 when it must be made
-// the plain way.
-int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
+// the plain way. The label is plain where what it was made of is.
+// Inline in learntLink, the road of most anchors.
+__attribute__((always_inline)) inline int Links::learnt(std::string_view target, const char* blocks, LabelText& out,
+                                                         bool& plain) {
     const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
-        if (!linkLabel_.known || names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
+        if (!linkLabel_.known || !names_.name.sameAs(learntName_) ||
+            names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
-        out.assign(linkLabel_.prefix.view());
+        out.assignBlocks(linkLabel_.prefix);
         appendMapped(out, target);
+        plain = linkLabel_.plain && !shape.groupBytes;
         return 0;
     }
     const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
@@ -257,18 +372,25 @@ int Links::learnt(std::string_view target, const char* blocks, LabelText& out) {
     if (file->result != 0) return file->result;
     const std::string_view fragment = target.substr(filePart);
     if (fragment.empty()) {
-        if (!file->topFits) return -1;
-        out.assign(file->top);
+        if (!file->topFits || !names_.HeadLabel.sameAs(learntHead_)) return -1;
+        out.assignBlocks(file->label);
     } else {
-        out.assign(file->prefix);
+        out.assignBlocks(file->label);
+        out.truncate(file->prefixSize);
         appendMapped(out, fragment);
     }
+    plain = file->plain && !shape.groupBytes;
     return 0;
 }
 
-int Links::learntLink(std::string_view target, const char* blocks, LabelText& out) {
-    followDocument();
-    return learnt(target, blocks, out);
+// The labels of other files depend on the base directory alone, the label
+// of a fragment alone also on the document's name, and that of a file's
+// first topic also on the head label: learnt compares each name where a
+// label depends on it, and a name that changed leaves the link to url2rlf,
+// which forgets what was learnt for the old names.
+int Links::learntLink(std::string_view target, const char* blocks, LabelText& out, bool& plain) {
+    if (!names_.path.sameAs(learntPath_)) return -1;
+    return learnt(target, blocks, out, plain);
 }
 
 // What the plain way made of a link to a file whose label can be learnt:
@@ -283,14 +405,14 @@ void Links::learnFileLink(std::string_view target, std::size_t filePart, const L
     file.result = result;
     if (result == 0) {
         const std::size_t tail = filePart == target.size() ? 1 + names_.HeadLabel.size() : target.size() - filePart;
-        file.prefix.assign(out.view().substr(0, out.size() - tail));
-        file.topFits = file.prefix.size() + 1 + names_.HeadLabel.size() <= LabelText::capacity;
+        file.prefixSize = out.size() - tail;
+        file.label.assign(out.view().substr(0, file.prefixSize));
+        file.topFits = file.prefixSize + 1 + names_.HeadLabel.size() <= LabelText::capacity;
         if (file.topFits) {
-            LabelText top(file.prefix);
-            appendMapped(top, "#");
-            appendMapped(top, names_.HeadLabel.view());
-            file.top.assign(top.view());
+            appendMapped(file.label, "#");
+            appendMapped(file.label, names_.HeadLabel.view());
         }
+        file.plain = !hasGroupBytes(file.label);
     }
     fileLabels_.add(std::move(file));
 }
@@ -301,6 +423,7 @@ void Links::learn(OwnLabel& own, const LabelText& label, std::size_t mappedTail)
     if (names_.path.view().find('#') != std::string_view::npos || names_.name.view().find('#') != std::string_view::npos)
         return;
     own.prefix.assign(label.view().substr(0, label.size() - mappedTail));
+    own.plain = !hasGroupBytes(own.prefix);
     own.known = true;
 }
 
@@ -340,7 +463,8 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
 
 int Links::url2rlf(LabelText& target, LabelText& out) {
     followDocument();
-    const int known = learnt(target, target.data(), out);
+    bool plain = false;
+    const int known = learnt(target, target.data(), out, plain);
     if (known >= 0) {
         if (target[0] == '#') target.insert(0, names_.name.view());  // a fragment alone, as the plain way does
         return known;

@@ -39,9 +39,12 @@ public:
     // url2rlf gives them; -1 when the label is not learnt, and url2rlf must
     // make it. url2rlf would leave such a target as it was written, but for
     // a fragment alone, in front of which it puts the document's name. The
-    // target lies in a buffer of whole sixteen-byte blocks from `blocks` on
-    // (the value of an attribute node, a label text).
-    int learntLink(std::string_view target, const char* blocks, LabelText& out);
+    // target lies in a buffer of at least two whole sixteen-byte blocks from
+    // `blocks` on (the value of an attribute node, a label text). On 0, plain tells
+    // whether the label is known to hold no brace and no line end, the
+    // bytes besides the backslash (which no label holds) that the RTF must
+    // escape; false where it may hold one.
+    int learntLink(std::string_view target, const char* blocks, LabelText& out, bool& plain);
     int URL2relURL(LabelText& target) const;
 
 private:
@@ -53,6 +56,7 @@ private:
     // the plain way shows the label, and the others only map their names.
     struct OwnLabel {
         bool known = false;
+        bool plain = false;  // the prefix holds no brace and no line end
         LabelText prefix;
     };
     void followDocument();  // where the names of the document changed, forgetLearnt
@@ -64,11 +68,16 @@ private:
     // the URL rules read together with the fragment ("?", ":"): what the
     // label of the file is, or that the file does not exist.
     struct FileLabel {
-        std::string filePart;  // the key
-        int result = 0;      // 0 resolved, 2 the file does not exist
-        std::string prefix;  // resolved: the label in front of the mapped "#"
-        bool topFits = false;  // the label of the file's first topic fits a label
-        std::string top;       // that label: the prefix, "_" and the mapped head label
+        std::string filePart;        // the key
+        int result = 0;              // 0 resolved, 2 the file does not exist
+        std::size_t prefixSize = 0;  // the label in front of the mapped "#"
+        bool topFits = false;        // label holds the first topic's label
+        bool plain = false;          // label holds no brace and no line end
+        // Resolved: the label of the file's first topic (the prefix, "_" and
+        // the mapped head label) where it fits a label, else the prefix
+        // alone; so a learnt label starts with a copy of its blocks. Last,
+        // so that the fields above share the key's cache line.
+        LabelText label;
     };
     // The labels learnt of files, looked up by the file part in place: an
     // open-addressed table of slots (a power of two, at most half of them
@@ -90,7 +99,7 @@ private:
         std::vector<FileLabel> files_;
         std::vector<Slot> slots_;
     };
-    int learnt(std::string_view target, const char* blocks, LabelText& out);
+    int learnt(std::string_view target, const char* blocks, LabelText& out, bool& plain);
     void learnFileLink(std::string_view target, std::size_t filePart, const LabelText& out, int result);
     int resolve(LabelText& target, LabelText& out);
 

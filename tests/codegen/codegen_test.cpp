@@ -795,6 +795,34 @@ TEST_F(CodegenLinks, NestedAnchorsCloseTheirOwnHotspots) {
     EXPECT_TRUE(bracesBalance(out));
 }
 
+// The second link to a target takes its label from what the first one
+// learnt; it writes the same, braces and line ends escaped as the first.
+TEST_F(CodegenLinks, LearntLabelsAreWrittenAsTheFirst) {
+    const struct {
+        std::string_view href;
+        std::string_view rtf;
+    } cases[] = {
+        {"other.htm#a{b}", R"({\uldb t}{\v other.htm_a\{b\}} )"},
+        {"x{y}.htm#s1", R"({\uldb t}{\v x\{y\}.htm_s1} )"},
+        {"x{y}.htm", R"({\uldb t}{\v x\{y\}.htm_top_of_file_label} )"},
+        {"#a}b", R"({\uldb t}{\v intro.htm_a\}b} )"},
+        {"other.htm#a\nb", "{\\uldb t}{\\v other.htm_a\nb} "},
+        {"other.htm#plain", R"({\uldb t}{\v other.htm_plain} )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.href);
+        Attrs link{{"href", c.href}};
+        for (int time = 0; time < 2; ++time) {
+            std::string out = rtfOf([&] {
+                cg().cgBeginA(link);
+                cg().cgPcdata(text("t"));
+                cg().cgEndA(true);
+            });
+            EXPECT_EQ(out, rtf(c.rtf)) << "link " << time + 1;
+        }
+    }
+}
+
 TEST_F(CodegenLinks, IdInsideLinkTextKeepsTheTarget) {
     Attrs link{{"href", "other.htm"}};
     Attrs broken{{"href", "gone.htm"}};

@@ -154,6 +154,127 @@ TEST(Links, EachTargetFileIsTestedOnce) {
     EXPECT_EQ(testedFiles.size(), once.size() + 1);
 }
 
+// A learnt link, read where its target stands, gives what url2rlf gives;
+// where a name its label depends on has changed, it leaves the link to
+// url2rlf (-1), which makes the label for the new names.
+TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
+    OnDrive doc("c:\\help\\", "intro.htm");
+    const struct {
+        const char* target;
+        bool learnt;     // before url2rlf makes it: by an earlier link to its file
+        bool learnable;  // after it: the rules find nothing in the target that the label would follow
+    } targets[] = {
+        {"#sec1", false, true},
+        {"other.htm", false, true},
+        {"other.htm#x", true, true},
+        {"gone.htm", false, true},
+        {"sub/page.htm#a{b}", false, true},
+        {"sub/page.htm", true, true},
+        {"other.htm#a/b", false, false},
+        {"other.htm#a:b", false, false},
+        {"#a\\b", false, false},
+        {"http://host/x.htm", false, false},
+        // Longer than two blocks of the text that holds them.
+        {"sub/../sub/./page.htm#a-fragment-of-many-{characters}", true, true},
+        {"sub/../sub/./page.htm#a-fragment-of-many-characters/b", false, false},
+        {"#a-fragment-of-this-document-of-many-characters", true, true},
+    };
+    const auto learntLink = [&doc](const char* written, LabelText& out, bool& plain) {
+        const LabelText target(written);
+        return doc.links.learntLink(target, target.data(), out, plain);
+    };
+    const auto plainWay = [&doc](const char* written, LabelText& out) {
+        LabelText target(written);
+        return doc.links.url2rlf(target, out);
+    };
+    for (const auto& row : targets) {
+        const char* const t = row.target;
+        SCOPED_TRACE(t);
+        LabelText out, learnt;
+        bool plain = false;
+        if (!row.learnt) {
+            EXPECT_EQ(learntLink(t, learnt, plain), -1);
+        }
+        const int result = plainWay(t, out);
+        EXPECT_EQ(learntLink(t, learnt, plain), row.learnable ? result : -1);
+        if (result == 0 && row.learnable) {
+            EXPECT_EQ(learnt.view(), out.view());
+            EXPECT_EQ(plain, out.view().find_first_of("{}") == std::string_view::npos);
+        }
+    }
+    // Another name: a fragment alone is made anew, another file's label holds.
+    doc.names.name.assign("other.htm");
+    LabelText out;
+    bool plain = false;
+    EXPECT_EQ(learntLink("#sec1", out, plain), -1);
+    EXPECT_EQ(learntLink("other.htm#x", out, plain), 0);
+    EXPECT_EQ(out, "c__help_other.htm_x");
+    ASSERT_EQ(plainWay("#sec1", out), 0);
+    EXPECT_EQ(out, "c__help_other.htm_sec1");
+    // Another head label: a file's first topic is made anew.
+    ASSERT_EQ(plainWay("other.htm", out), 0);
+    EXPECT_EQ(learntLink("other.htm", out, plain), 0);
+    doc.names.HeadLabel.assign("start");
+    EXPECT_EQ(learntLink("other.htm", out, plain), -1);
+    ASSERT_EQ(plainWay("other.htm", out), 0);
+    EXPECT_EQ(out, "c__help_other.htm_start");
+    // Another base directory: nothing learnt holds.
+    ASSERT_EQ(plainWay("other.htm#x", out), 0);
+    doc.names.path.assign("c:\\");
+    EXPECT_EQ(learntLink("other.htm#x", out, plain), -1);
+    EXPECT_EQ(learntLink("gone.htm", out, plain), -1);
+}
+
+// Generated targets, read where they stand in an attribute value (at its
+// start, or behind a quote): a learnt link leaves the target to url2rlf
+// (-1), or gives the result and the label that url2rlf gives for it, and
+// calls a label plain only where it holds no brace and no line end.
+TEST(Links, LearntLinksGiveWhatUrl2rlfGives) {
+    OnDrive doc("c:\\help\\", "intro.htm");
+    const std::string_view starts[] = {"",         "#",           "other.htm",          "other.htm#",
+                                       "sub/page.htm#", "gone.htm", "./other.htm#", "http://host/x.htm",
+                                       "x.htm?a#",      "c:x.htm#"};
+    const std::string_view pieces[] = {"a", "B", "7", ".", "-", "_", "#", "?", ":", "/", "\\", "{", "}", "\n", "x.htm",
+                                       "sec", "a-very-long-piece-of-a-name"};
+    unsigned seed = 14;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    int learnt = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string target(starts[next(std::size(starts))]);
+        for (unsigned n = next(6); n > 0; --n) target += pieces[next(std::size(pieces))];
+        if (target.size() > 78) target.resize(78);
+        SCOPED_TRACE(target);
+        // As an attribute node holds it, behind a byte that is no part of it.
+        Text<80> value;
+        const std::size_t at = next(2);
+        const char* const inFront = "\"#/{?";
+        value.assign(std::string(at, inFront[next(5)]) + target);
+        // What a document that makes only this link gives, the plain way.
+        OnDrive alone("c:\\help\\", "intro.htm");
+        LabelText made, copy(target);
+        const int result = alone.links.url2rlf(copy, made);
+        LabelText learning(target), ignored;
+        doc.links.url2rlf(learning, ignored);  // the document learns from each link
+        LabelText label("untouched");
+        bool plain = false;
+        const int known = doc.links.learntLink(value.view().substr(at), value.data(), label, plain);
+        if (known == -1) continue;
+        ++learnt;
+        EXPECT_EQ(known, result);
+        // url2rlf left the target as written, but for a fragment alone.
+        EXPECT_EQ(copy.view(), target[0] == '#' ? "intro.htm" + target : target);
+        if (known != 0) continue;
+        EXPECT_EQ(label.view(), made.view());
+        if (plain) {
+            EXPECT_EQ(label.view().find_first_of("{}\n"), std::string_view::npos);
+        }
+    }
+    EXPECT_GT(learnt, 1000);  // the generated targets reach the learnt labels
+}
+
 // One document makes the labels of all its anchors and links: each is the
 // label that a document making only that one gives, warnings included,
 // however many came before it and whatever their lengths.
