@@ -215,6 +215,8 @@ public:
         return *this;
     }
     void send() { dosWriteBytes(f_, bytes_, n_); }
+    // The bytes composed and not yet sent.
+    std::string_view composed() const { return {bytes_, n_}; }
 
 private:
     static constexpr std::size_t kMost = 224;
@@ -781,13 +783,42 @@ void CodeGen::cgEndOl() {
     listEnd();
 }
 
+namespace {
+// The start of an item up to its symbol: the hanging first line and where
+// the item's text begins.
+void composeItemStart(Fragment& out, const SizeText& firstLineIndent, const NumText& indent) {
+    out << kHangingIndent << firstLineIndent << kLi << indent << kTx << indent << kBlank;
+}
+}  // namespace
+
+// The start of an item depends only on the depth of lists and quotes and on
+// the settings, which stay for the run: it is composed once for a depth and
+// kept as the bytes composing it gives, until the depth changes. An indent
+// that is not positive is composed every time, as my_itoa reports it then;
+// so is a start longer than a constant holds.
+void CodeGen::prepareItemStart() {
+    itemStartDepth_ = {listCtr, BlCtr};
+    itemStart_ = DosConstant{};
+    if (itemIndent() <= 0) return;
+    Fragment composed(nullptr);
+    composeItemStart(composed, sizes_.firstLineIndent, my_itoa(itemIndent(), diag_));
+    const std::string_view bytes = composed.composed();
+    if (bytes.size() > kDosConstantMost) return;
+    std::memcpy(itemStart_.bytes, bytes.data(), bytes.size());
+    itemStart_.size = bytes.size();
+}
+
 // A hanging first line: the symbol, then a tab to where the item's text begins.
 void CodeGen::cgBeginLi(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    NumText indent = my_itoa(itemIndent(), diag_);
+    if (itemStartDepth_.lists != listCtr || itemStartDepth_.quotes != BlCtr) prepareItemStart();
     Fragment out(FpO.get());
-    out << kHangingIndent << sizes_.firstLineIndent << kLi << indent << kTx << indent << kBlank;
+    if (itemStart_.size != 0) {
+        out << itemStart_;
+    } else {
+        composeItemStart(out, sizes_.firstLineIndent, my_itoa(itemIndent(), diag_));
+    }
     if (stackptr != nullptr) {
         getStackSym();
         out << stackptr->sym;
