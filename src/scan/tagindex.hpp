@@ -61,12 +61,21 @@ constexpr std::size_t slotOf(std::string_view name) {
 inline constexpr std::size_t kNameLook = 16;
 static_assert(kLongestTag < kNameLook, "a tag name and a zero behind it fit one look");
 
+// The slot behind the others stands for every name that is no tag: its
+// codes are SYM_UNKNOWN. A slot holds the tag's codes besides its row, so
+// that the code of a name read is one look into the slots, not a look for
+// the row and then one into the row.
+inline constexpr std::size_t kNoTag = kSlots;
+
 struct TagSlots {
     alignas(kNameLook) char name[kSlots][kNameLook] = {};
-    unsigned char size[kSlots] = {};  // 0 for an empty slot
-    unsigned char row[kSlots] = {};   // the row of kTags
-    bool shared = false;              // two tags would share a slot
+    unsigned char size[kSlots] = {};     // 0 for an empty slot
+    unsigned char row[kSlots] = {};      // the row of kTags
+    unsigned char start[kSlots + 1] = {};  // the codes of the row, SYM_UNKNOWN for kNoTag
+    unsigned char end[kSlots + 1] = {};
+    bool shared = false;                 // two tags would share a slot
 };
+static_assert(SYM_COUNT <= 256, "a code fits a byte");
 
 constexpr TagSlots makeTagSlots() {
     TagSlots slots{};
@@ -75,18 +84,22 @@ constexpr TagSlots makeTagSlots() {
         if (slots.size[slot] != 0) slots.shared = true;
         slots.size[slot] = static_cast<unsigned char>(kTags[i].name.size());
         slots.row[slot] = static_cast<unsigned char>(i);
+        slots.start[slot] = static_cast<unsigned char>(kTags[i].start);
+        slots.end[slot] = static_cast<unsigned char>(kTags[i].end);
         for (std::size_t k = 0; k < kTags[i].name.size(); ++k) slots.name[slot][k] = kTags[i].name[k];
     }
+    slots.start[kNoTag] = SYM_UNKNOWN;
+    slots.end[kNoTag] = SYM_UNKNOWN;
     return slots;
 }
 inline constexpr TagSlots kTagSlots = makeTagSlots();
 static_assert(!kTagSlots.shared, "every tag has a slot of its own");
 
-// The row of the tag of this name (whole name, ASCII letters in any case),
-// or none. The name has kNameLook readable bytes from its start on; those
+// The slot of the tag of this name (whole name, ASCII letters in any case),
+// or kNoTag. The name has kNameLook readable bytes from its start on; those
 // behind it do not count.
-inline const TagEntry* findTagIn(const char* name, std::size_t len) {
-    if (len == 0 || len > kLongestTag) return nullptr;
+inline std::size_t tagSlotIn(const char* name, std::size_t len) {
+    if (len == 0 || len > kLongestTag) return kNoTag;
 #if defined(__SSE2__)
     // The letters A to Z folded to a to z: a byte is one of them when it
     // lies in the 26 values from 'A' on, which a signed compare tells once
@@ -100,22 +113,28 @@ inline const TagEntry* findTagIn(const char* name, std::size_t len) {
     // would wait for the look to be stored.
     const std::size_t slot = tagSlot(len, static_cast<unsigned char>(lowerChar(name[0])),
                                      len > 1 ? static_cast<unsigned char>(lowerChar(name[1])) : 0);
-    if (kTagSlots.size[slot] != len) return nullptr;
+    if (kTagSlots.size[slot] != len) return kNoTag;
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
     const unsigned inside = (1u << len) - 1;  // only the name's bytes count
-    if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & inside) != inside) return nullptr;
-    return &kTags[kTagSlots.row[slot]];
+    if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & inside) != inside) return kNoTag;
+    return slot;
 #else
     char folded[kLongestTag];
     for (std::size_t i = 0; i < len; ++i) folded[i] = lowerChar(name[i]);
     const std::size_t slot = tagSlot(len, static_cast<unsigned char>(folded[0]),
                                      len > 1 ? static_cast<unsigned char>(folded[1]) : 0);
-    if (kTagSlots.size[slot] != len) return nullptr;
+    if (kTagSlots.size[slot] != len) return kNoTag;
     for (std::size_t i = 0; i < len; ++i) {
-        if (folded[i] != kTagSlots.name[slot][i]) return nullptr;
+        if (folded[i] != kTagSlots.name[slot][i]) return kNoTag;
     }
-    return &kTags[kTagSlots.row[slot]];
+    return slot;
 #endif
+}
+
+// The row of the tag of this name, or none; as tagSlotIn.
+inline const TagEntry* findTagIn(const char* name, std::size_t len) {
+    const std::size_t slot = tagSlotIn(name, len);
+    return slot != kNoTag ? &kTags[kTagSlots.row[slot]] : nullptr;
 }
 
 }  // namespace tagindex
@@ -124,11 +143,9 @@ inline const TagEntry* findTagIn(const char* name, std::size_t len) {
 // that has sixteen readable bytes from its start on (a name in the reader's
 // buffer, which has the padding of a search behind its bytes), or SYM_UNKNOWN.
 inline int whichSymbolIn(const char* tagName, std::size_t size) {
-    const tagindex::TagEntry* t = tagindex::findTagIn(tagName, size);
-    return t != nullptr ? t->start : SYM_UNKNOWN;
+    return tagindex::kTagSlots.start[tagindex::tagSlotIn(tagName, size)];
 }
 // As whichSymbolIn, the end code.
 inline int whichEndSymbolIn(const char* tagName, std::size_t size) {
-    const tagindex::TagEntry* t = tagindex::findTagIn(tagName, size);
-    return t != nullptr ? t->end : SYM_UNKNOWN;
+    return tagindex::kTagSlots.end[tagindex::tagSlotIn(tagName, size)];
 }
