@@ -384,7 +384,13 @@ CodeGen::CodeGen(const Sizes& sizes, Links& links, TextBuffers& buffers, Diagnos
     : sizes_(sizes), links_(links), buffers_(buffers), diag_(diag), names_(names) {}
 
 CodeGen::~CodeGen() {
-    while (stackptr != nullptr) pop();
+    for (StackEntry* list : {stackptr, spareStack}) {
+        while (list != nullptr) {
+            StackEntry* entry = list;
+            list = entry->next;
+            delete entry;
+        }
+    }
     for (JumpEntry* list : {jumpptr, spareJumps}) {
         while (list != nullptr) {
             JumpEntry* entry = list;
@@ -516,9 +522,16 @@ inline void CodeGen::writePcdata(int h) {
 // ---------------------------------------------------------------------------
 // Lists.
 
+// The entries of lists that have ended are kept for the next lists of the
+// run, as many as were open at once, so that a list costs no heap call.
 void CodeGen::push(std::string_view sym) {
-    StackEntry* entry = new (std::nothrow) StackEntry;
-    if (entry == nullptr) diag_.fatalError("out of Memory");
+    StackEntry* entry = spareStack;
+    if (entry != nullptr) {
+        spareStack = entry->next;
+    } else {
+        entry = new (std::nothrow) StackEntry;
+        if (entry == nullptr) diag_.fatalError("out of Memory");
+    }
     entry->sym.assignCut(sym);
     entry->next = stackptr;
     stackptr = entry;
@@ -528,7 +541,8 @@ void CodeGen::pop() {
     StackEntry* entry = stackptr;
     if (entry == nullptr) return;
     stackptr = entry->next;
-    delete entry;
+    entry->next = spareStack;
+    spareStack = entry;
 }
 
 // The symbol of the next item of the innermost list: a bullet as it stands,

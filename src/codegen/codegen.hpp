@@ -186,6 +186,7 @@ private:
     int UlCtr = 0;                  // open ul
     int BlCtr = 0;                  // open blockquote
     StackEntry* stackptr = nullptr;  // the innermost open ul or ol
+    StackEntry* spareStack = nullptr;  // entries of lists that have ended
     JumpEntry* jumpptr = nullptr;    // the innermost open anchor
     JumpEntry* spareJumps = nullptr;  // entries of anchors that have ended
     // The start of an item as composed for the depth it names (size 0: none).
