@@ -215,6 +215,8 @@ public:
         return *this;
     }
     void send() { dosWriteBytes(f_, bytes_, n_); }
+    // The bytes composed and not yet sent.
+    std::string_view composed() const { return {bytes_, n_}; }
 
 private:
     static constexpr std::size_t kMost = 224;
@@ -382,7 +384,13 @@ CodeGen::CodeGen(const Sizes& sizes, Links& links, TextBuffers& buffers, Diagnos
     : sizes_(sizes), links_(links), buffers_(buffers), diag_(diag), names_(names) {}
 
 CodeGen::~CodeGen() {
-    while (stackptr != nullptr) pop();
+    for (StackEntry* list : {stackptr, spareStack}) {
+        while (list != nullptr) {
+            StackEntry* entry = list;
+            list = entry->next;
+            delete entry;
+        }
+    }
     for (JumpEntry* list : {jumpptr, spareJumps}) {
         while (list != nullptr) {
             JumpEntry* entry = list;
@@ -514,9 +522,16 @@ inline void CodeGen::writePcdata(int h) {
 // ---------------------------------------------------------------------------
 // Lists.
 
+// The entries of lists that have ended are kept for the next lists of the
+// run, as many as were open at once, so that a list costs no heap call.
 void CodeGen::push(std::string_view sym) {
-    StackEntry* entry = new (std::nothrow) StackEntry;
-    if (entry == nullptr) diag_.fatalError("out of Memory");
+    StackEntry* entry = spareStack;
+    if (entry != nullptr) {
+        spareStack = entry->next;
+    } else {
+        entry = new (std::nothrow) StackEntry;
+        if (entry == nullptr) diag_.fatalError("out of Memory");
+    }
     entry->sym.assignCut(sym);
     entry->next = stackptr;
     stackptr = entry;
@@ -526,7 +541,8 @@ void CodeGen::pop() {
     StackEntry* entry = stackptr;
     if (entry == nullptr) return;
     stackptr = entry->next;
-    delete entry;
+    entry->next = spareStack;
+    spareStack = entry;
 }
 
 // The symbol of the next item of the innermost list: a bullet as it stands,
@@ -781,13 +797,42 @@ void CodeGen::cgEndOl() {
     listEnd();
 }
 
+namespace {
+// The start of an item up to its symbol: the hanging first line and where
+// the item's text begins.
+void composeItemStart(Fragment& out, const SizeText& firstLineIndent, const NumText& indent) {
+    out << kHangingIndent << firstLineIndent << kLi << indent << kTx << indent << kBlank;
+}
+}  // namespace
+
+// The start of an item depends only on the depth of lists and quotes and on
+// the settings, which stay for the run: it is composed once for a depth and
+// kept as the bytes composing it gives, until the depth changes. An indent
+// that is not positive is composed every time, as my_itoa reports it then;
+// so is a start longer than a constant holds.
+void CodeGen::prepareItemStart() {
+    itemStartDepth_ = {listCtr, BlCtr};
+    itemStart_ = DosConstant{};
+    if (itemIndent() <= 0) return;
+    Fragment composed(nullptr);
+    composeItemStart(composed, sizes_.firstLineIndent, my_itoa(itemIndent(), diag_));
+    const std::string_view bytes = composed.composed();
+    if (bytes.size() > kDosConstantMost) return;
+    std::memcpy(itemStart_.bytes, bytes.data(), bytes.size());
+    itemStart_.size = bytes.size();
+}
+
 // A hanging first line: the symbol, then a tab to where the item's text begins.
 void CodeGen::cgBeginLi(ElementEntry* list) {
     idGen(list);
     colGen(list);
-    NumText indent = my_itoa(itemIndent(), diag_);
+    if (itemStartDepth_.lists != listCtr || itemStartDepth_.quotes != BlCtr) prepareItemStart();
     Fragment out(FpO.get());
-    out << kHangingIndent << sizes_.firstLineIndent << kLi << indent << kTx << indent << kBlank;
+    if (itemStart_.size != 0) {
+        out << itemStart_;
+    } else {
+        composeItemStart(out, sizes_.firstLineIndent, my_itoa(itemIndent(), diag_));
+    }
     if (stackptr != nullptr) {
         getStackSym();
         out << stackptr->sym;

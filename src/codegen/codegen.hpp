@@ -169,6 +169,7 @@ private:
     void listEnd();
     void closingBreak();
     int itemIndent() const;
+    void prepareItemStart();
     JumpEntry* pushJump();
     void linkWarning(std::string_view message, std::string_view target);
     void beginCell(ElementEntry* list, std::string_view kind);
@@ -185,8 +186,16 @@ private:
     int UlCtr = 0;                  // open ul
     int BlCtr = 0;                  // open blockquote
     StackEntry* stackptr = nullptr;  // the innermost open ul or ol
+    StackEntry* spareStack = nullptr;  // entries of lists that have ended
     JumpEntry* jumpptr = nullptr;    // the innermost open anchor
     JumpEntry* spareJumps = nullptr;  // entries of anchors that have ended
+    // The start of an item as composed for the depth it names (size 0: none).
+    struct Depth {
+        int lists;
+        int quotes;
+    };
+    Depth itemStartDepth_ = {-1, -1};
+    DosConstant itemStart_;
 };
 
 // The boundary in twips of a right edge in width units at a font size, cut

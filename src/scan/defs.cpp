@@ -4,115 +4,15 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "scan/tagindex.hpp"
+
+using tagindex::findTagIn;
+using tagindex::TagEntry;
+using tagindex::kLongestTag;
+using tagindex::kNameLook;
+using tagindex::kTags;
 
 namespace {
-
-struct TagEntry {
-    std::string_view name;
-    int start;
-    int end;
-};
-
-#define TOPICC_TAG_ROW(tag, start, startCode, end, endCode) {tag, start, end},
-constexpr TagEntry kTags[] = {TOPICC_TAGS(TOPICC_TAG_ROW)};
-#undef TOPICC_TAG_ROW
-static_assert(sizeof(kTags) / sizeof(kTags[0]) == 38, "the vocabulary has 38 tags");
-
-constexpr std::size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
-constexpr std::size_t kLongestTag = 10;  // "blockquote"
-
-constexpr char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
-
-constexpr bool tagsFitTheIndex() {
-    for (const TagEntry& t : kTags) {
-        if (t.name.empty() || t.name.size() > kLongestTag || !isLowerLetter(t.name[0])) return false;
-        for (char c : t.name) {
-            if (c >= 'A' && c <= 'Z') return false;
-        }
-    }
-    return true;
-}
-static_assert(tagsFitTheIndex(), "tag names are lower case, start with a letter and are at most 10 long");
-
-// Where a tag name stands in kTagSlots: its length and its first two
-// characters (lower case; the second none for a name of one) mixed so that
-// no two of the tags share a slot (checked below). A lookup then compares
-// with the one tag whose slot the name has.
-constexpr std::size_t kSlots = 128;
-constexpr std::size_t tagSlot(std::size_t length, unsigned char first, unsigned char second) {
-    return (length + 2u * first + 5u * second) % kSlots;
-}
-constexpr std::size_t slotOf(std::string_view name) {
-    return tagSlot(name.size(), static_cast<unsigned char>(name[0]),
-                   name.size() > 1 ? static_cast<unsigned char>(name[1]) : 0);
-}
-
-// A name as the slots compare it: its characters, then zeros to the
-// sixteenth, so that one look at sixteen bytes compares a whole name.
-constexpr std::size_t kNameLook = 16;
-static_assert(kLongestTag < kNameLook, "a tag name and a zero behind it fit one look");
-
-struct TagSlots {
-    alignas(kNameLook) char name[kSlots][kNameLook] = {};
-    unsigned char size[kSlots] = {};  // 0 for an empty slot
-    unsigned char row[kSlots] = {};   // the row of kTags
-    bool shared = false;              // two tags would share a slot
-};
-
-constexpr TagSlots makeTagSlots() {
-    TagSlots slots{};
-    for (std::size_t i = 0; i < kTagCount; ++i) {
-        const std::size_t slot = slotOf(kTags[i].name);
-        if (slots.size[slot] != 0) slots.shared = true;
-        slots.size[slot] = static_cast<unsigned char>(kTags[i].name.size());
-        slots.row[slot] = static_cast<unsigned char>(i);
-        for (std::size_t k = 0; k < kTags[i].name.size(); ++k) slots.name[slot][k] = kTags[i].name[k];
-    }
-    return slots;
-}
-constexpr TagSlots kTagSlots = makeTagSlots();
-static_assert(!kTagSlots.shared, "every tag has a slot of its own");
-
-// The row of the tag of this name (whole name, ASCII letters in any case),
-// or none. The name has kNameLook readable bytes from its start on; those
-// behind it do not count.
-const TagEntry* findTagIn(const char* name, std::size_t len) {
-    if (len == 0 || len > kLongestTag) return nullptr;
-#if defined(__SSE2__)
-    // The letters A to Z folded to a to z: a byte is one of them when it
-    // lies in the 26 values from 'A' on, which a signed compare tells once
-    // 'A' is moved to the lowest signed byte.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
-    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
-    const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
-    const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    // The slot from the first two characters as they stand in the name,
-    // each folded on its own: not read back from the folded look, which
-    // would wait for the look to be stored.
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(lowerChar(name[0])),
-                                     len > 1 ? static_cast<unsigned char>(lowerChar(name[1])) : 0);
-    if (kTagSlots.size[slot] != len) return nullptr;
-    const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
-    const unsigned inside = (1u << len) - 1;  // only the name's bytes count
-    if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & inside) != inside) return nullptr;
-    return &kTags[kTagSlots.row[slot]];
-#else
-    char folded[kLongestTag];
-    for (std::size_t i = 0; i < len; ++i) folded[i] = lowerChar(name[i]);
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(folded[0]),
-                                     len > 1 ? static_cast<unsigned char>(folded[1]) : 0);
-    if (kTagSlots.size[slot] != len) return nullptr;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (folded[i] != kTagSlots.name[slot][i]) return nullptr;
-    }
-    return &kTags[kTagSlots.row[slot]];
-#endif
-}
 
 // As findTagIn, for a name without readable bytes behind it.
 const TagEntry* findTag(std::string_view tagName) {
@@ -189,16 +89,6 @@ int whichSymbol(std::string_view tagName) {
 
 int whichEndSymbol(std::string_view tagName) {
     const TagEntry* t = findTag(tagName);
-    return t != nullptr ? t->end : SYM_UNKNOWN;
-}
-
-int whichSymbolIn(const char* tagName, std::size_t size) {
-    const TagEntry* t = findTagIn(tagName, size);
-    return t != nullptr ? t->start : SYM_UNKNOWN;
-}
-
-int whichEndSymbolIn(const char* tagName, std::size_t size) {
-    const TagEntry* t = findTagIn(tagName, size);
     return t != nullptr ? t->end : SYM_UNKNOWN;
 }
 

@@ -68,11 +68,8 @@ constexpr int SYM_COUNT = 80;    // codes 0 to 79 are all in use
 int whichSymbol(std::string_view tagName);
 // The end code of the tag of this name (whole name, any case), or SYM_UNKNOWN.
 int whichEndSymbol(std::string_view tagName);
-// As whichSymbol and whichEndSymbol, for a name of `size` characters that
-// has sixteen readable bytes from its start on (a name in the reader's
-// buffer, which has the padding of a search behind its bytes).
-int whichSymbolIn(const char* tagName, std::size_t size);
-int whichEndSymbolIn(const char* tagName, std::size_t size);
+// As whichSymbol and whichEndSymbol for a name in the reader's buffer:
+// whichSymbolIn and whichEndSymbolIn (scan/tagindex.hpp).
 // The tag name of a start or end code ("" for the other symbols); for messages and tests.
 std::string_view symbolName(int symbol);
 

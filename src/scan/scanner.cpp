@@ -6,6 +6,7 @@
 
 #include "common/stopbytes.hpp"
 #include "common/utils.hpp"
+#include "scan/tagindex.hpp"
 
 namespace {
 

@@ -616,6 +616,85 @@ TEST_F(Codegen, IndentsFollowTheNesting) {
     fresh();
 }
 
+// The start of an item is kept for the depth of lists and quotes it was
+// composed for: walking in and out of lists and quotes within one run, each
+// item starts as the first item of a new run at the same nesting does.
+TEST_F(Codegen, ItemStartsFollowTheDepthWithinARun) {
+    Attrs none{};
+    // 'u' opens a bulleted list, 'o' a numbered one, 'q' a block quote, 'i'
+    // is an item, ')' closes what was opened last. A numbered list has one
+    // item at most, so that each item's symbol is the first of its list.
+    const std::string_view walk = "uiiuii)iqiuiii))i)qouiq)i)i)i)uuuui))))";
+    const std::pair<std::string_view, std::string_view> settings[] = {{"380", "470"}, {"3\n", "999"}};
+    for (const auto& [firstLine, delta] : settings) {
+        sizes.firstLineIndent.assign(firstLine);
+        sizes.listDelta.assign(delta);
+        auto open = [&](char kind) {
+            if (kind == 'u') cg().cgBeginUl(none);
+            if (kind == 'o') cg().cgBeginOl(none);
+            if (kind == 'q') cg().cgBeginBlockquote(none);
+        };
+        auto close = [&](char kind) {
+            if (kind == 'u') cg().cgEndUl();
+            if (kind == 'o') cg().cgEndOl();
+            if (kind == 'q') cg().cgEndBlockquote();
+        };
+        auto item = [&] { cg().cgBeginLi(none); };
+        std::vector<std::string> within;
+        fresh();
+        std::string opened;
+        for (char step : walk) {
+            if (step == 'i') {
+                within.push_back(rtfOf(item));
+            } else if (step == ')') {
+                rtfOf([&] { close(opened.back()); });
+                opened.pop_back();
+            } else {
+                rtfOf([&] { open(step); });
+                opened += step;
+            }
+        }
+        std::size_t n = 0;
+        opened.clear();
+        for (char step : walk) {
+            if (step == 'i') {
+                fresh();
+                rtfOf([&] {
+                    for (char kind : opened) open(kind);
+                });
+                const std::string first = rtfOf(item);
+                ASSERT_LT(n, within.size());
+                EXPECT_EQ(within[n++], first) << "item " << n << " at " << opened << " with " << delta;
+            } else if (step == ')') {
+                opened.pop_back();
+            } else {
+                opened += step;
+            }
+        }
+        EXPECT_EQ(n, within.size());
+    }
+    sizes = Sizes();
+    fresh();
+}
+
+// An indent that is not positive is reported at every item.
+TEST_F(Codegen, ANonPositiveItemIndentIsReportedAtEveryItem) {
+    sizes.firstLineIndent.assign("0");
+    fresh();
+    Attrs none{};
+    std::string out = rtfOf([&] {
+        cg().cgBeginUl(none);
+        for (int k = 0; k < 2; ++k) {
+            cg().cgBeginLi(none);
+            cg().cgEndLi();
+        }
+    });
+    EXPECT_EQ(out, rtf(R"(\fi-0\li1\tx1 {\f2\'b7}\tab \par\pard\plain\n\fi-0\li1\tx1 {\f2\'b7}\tab \par\pard\plain\n)"));
+    EXPECT_EQ(console, "\nError   line   0: found a non-positiv value\nError   line   0: found a non-positiv value");
+    sizes = Sizes();
+    fresh();
+}
+
 TEST_F(Codegen, BulletsRepeatEveryFourLevels) {
     Attrs none{};
     std::string out = rtfOf([&] {

@@ -5,8 +5,20 @@
 #include <string>
 
 #include "../diagnostics/text_sink.hpp"
+#include "scan/tagindex.hpp"
 
 namespace {
+
+// The codes of a name as it stands in the reader's buffer, with letters
+// behind it that the lookup must not take for part of it.
+int startIn(std::string_view name) {
+    const std::string buffer = std::string(name) + std::string(16, 'l');
+    return whichSymbolIn(buffer.data(), name.size());
+}
+int endIn(std::string_view name) {
+    const std::string buffer = std::string(name) + std::string(16, 'i');
+    return whichEndSymbolIn(buffer.data(), name.size());
+}
 
 TEST(ElementSymbols, EveryTagHasItsFixedCodes) {
     struct Row {
@@ -33,6 +45,8 @@ TEST(ElementSymbols, EveryTagHasItsFixedCodes) {
         for (const std::string& name : {std::string(r.name), upper}) {
             EXPECT_EQ(whichSymbol(name), r.start) << name;
             EXPECT_EQ(whichEndSymbol(name), r.end) << name;
+            EXPECT_EQ(startIn(name), r.start) << name;
+            EXPECT_EQ(endIn(name), r.end) << name;
         }
         EXPECT_EQ(symbolName(r.start), r.name);
         EXPECT_EQ(symbolName(r.end), r.name);
@@ -61,6 +75,8 @@ TEST(ElementSymbols, OnlyTheWholeNameMatches) {
                                   "\x02"sv, "B\x12"sv, "h\x11"sv, "\xe9m"sv, "@"sv, "`"sv, "blockquotes"sv}) {
         EXPECT_EQ(whichSymbol(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
         EXPECT_EQ(whichEndSymbol(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
+        EXPECT_EQ(startIn(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
+        EXPECT_EQ(endIn(name), SYM_UNKNOWN) << testing::PrintToString(std::string(name));
     }
 }
 
