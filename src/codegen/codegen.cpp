@@ -1056,7 +1056,9 @@ void CodeGen::cgEndEmc(bool spaceBehind) {
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
 
 void CodeGen::cgBeginA(ElementEntry* list) {
-    AttributeLookup attributes[] = {AttributeLookup("name"), AttributeLookup("href")};
+    // The names' words are made once, when the program is compiled.
+    static constexpr AttributeLookup kAnchorNames[] = {AttributeLookup("name"), AttributeLookup("href")};
+    AttributeLookup attributes[] = {kAnchorNames[0], kAnchorNames[1]};
     whichValues(attributes, std::size(attributes), list);
     const AttributeLookup& name = attributes[0];
     const AttributeLookup& href = attributes[1];

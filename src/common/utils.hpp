@@ -88,10 +88,39 @@ inline std::string_view valueOf(const ElementEntry* node) {
 
 // Inline, so that a caller's few names are compared without a loop over
 // them and without the record of a call.
-inline void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list) {
+__attribute__((always_inline)) inline void whichValues(AttributeLookup* lookups, std::size_t count,
+                                                     ElementEntry* list) {
     // The names of at most eight characters are compared as words.
     constexpr std::size_t kWord = sizeof(std::uint64_t);
     for (std::size_t k = 0; k < count; ++k) lookups[k].found = false;
+    // The first eight bytes of a short name's buffer, those behind the name
+    // cleared; written back, they hold the name lower-cased and its
+    // terminator.
+    static_assert(Text<80>::capacity >= kWord, "a node name's buffer holds a word");
+    const auto lowerShortName = [](ElementEntry* node, std::size_t size) {
+        char* name = node->name.data();
+        std::uint64_t word = 0;
+        std::memcpy(&word, name, kWord);
+        if (size < kWord) word &= (std::uint64_t{1} << (8 * size)) - 1;
+        word = attributeLookup::lowerWord(word);
+        std::memcpy(name, &word, kWord);
+        return word;
+    };
+    // Most tags that ask for several names come with one short attribute:
+    // it is compared with each name as the loop below compares it, with no
+    // count of the names still open.
+    if (list != nullptr && list->next == nullptr && list->name.size() <= kWord) {
+        const std::size_t size = list->name.size();
+        const std::uint64_t word = lowerShortName(list, size);
+        for (std::size_t k = 0; k < count; ++k) {
+            AttributeLookup& lookup = lookups[k];
+            if (lookup.word != word || lookup.name.size() != size) continue;
+            lookup.found = true;
+            lookup.value = attributeLookup::valueOf(list);
+            lookup.node = list;
+        }
+        return;
+    }
     std::size_t open = count;  // the names not found yet
     for (ElementEntry* node = list; node != nullptr && open > 0; node = node->next) {
         // Lower-cased once, then compared with each name not found yet: the
@@ -100,14 +129,7 @@ inline void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntr
         const std::size_t size = node->name.size();
         std::uint64_t word = 0;
         if (size <= kWord) {
-            // The first eight bytes of the name's buffer, those behind the
-            // name cleared; written back, they hold the name lower-cased and
-            // its terminator.
-            static_assert(Text<80>::capacity >= kWord, "a node name's buffer holds a word");
-            std::memcpy(&word, name, kWord);
-            if (size < kWord) word &= (std::uint64_t{1} << (8 * size)) - 1;
-            word = attributeLookup::lowerWord(word);
-            std::memcpy(name, &word, kWord);
+            word = lowerShortName(node, size);
         } else {
             for (std::size_t i = 0; i < size; ++i) {
                 if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
