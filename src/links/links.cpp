@@ -108,6 +108,37 @@ namespace {
 // Appends the text as a topic label carries it.
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
+// appendMapped for a piece of a target that lies in a buffer of at least
+// two whole sixteen-byte blocks from `blocks` on, as learnt reads it. A
+// piece of at most sixteen characters within the sixteen bytes that start
+// it in that buffer, behind a label with sixteen bytes of room (most
+// fragments), is mapped in one look at those bytes: each separator found
+// at once and put as "_", every other byte as it is, as kLabelChar maps
+// them; the block is stored behind the label, of which only the piece
+// counts. With no loop, no guess of where a piece of this length ends.
+__attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, std::string_view piece,
+                                                             const char* blocks) {
+#if defined(__SSE2__)
+    if (piece.size() <= 16 && piece.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data()));
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        static_assert(kLabelChar[static_cast<unsigned char>('\\')] == '_' && kLabelChar['/'] == '_' &&
+                          kLabelChar['#'] == '_' && kLabelChar[':'] == '_' && kLabelChar['-'] == '_',
+                      "the five separators, which the look below finds");
+        const __m128i separators =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('/')), _mm_or_si128(is('#'), is(':'))), is('-'));
+        const __m128i mapped =
+            _mm_or_si128(_mm_and_si128(separators, _mm_set1_epi8('_')), _mm_andnot_si128(separators, bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(label.data() + label.size()), mapped);
+        label.appendWritten(piece.size());
+        return;
+    }
+#else
+    (void)blocks;
+#endif
+    appendMapped(label, piece);
+}
+
 // A brace or a line end in the label, which the RTF must escape.
 bool hasGroupBytes(const LabelText& label) { return label.view().find_first_of("{}\n") != std::string_view::npos; }
 
@@ -361,7 +392,7 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
             names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
         out.assignBlocks(linkLabel_.prefix);
-        appendMapped(out, target);
+        appendMappedPiece(out, target, blocks);
         plain = linkLabel_.plain && !shape.groupBytes;
         return 0;
     }
@@ -377,7 +408,7 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     } else {
         out.assignBlocks(file->label);
         out.truncate(file->prefixSize);
-        appendMapped(out, fragment);
+        appendMappedPiece(out, fragment, blocks);
     }
     plain = file->plain && !shape.groupBytes;
     return 0;
