@@ -181,7 +181,7 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
             return stops.stopMask(block) | stops.stopMask(block + 16) << 16;
         };
         const unsigned to = static_cast<unsigned>(end - block);
-        const unsigned inside = (to == 32 ? ~0u : (1u << to) - 1) & ~((1u << (start - block)) - 1);
+        const unsigned inside = static_cast<unsigned>((std::uint64_t{1} << to) - 1) & (~0u << (start - block));
         const unsigned hashes = mask(Hash{}) & inside;
         const unsigned urls = mask(Url{}) & inside;
         if (hashes == 0) {
@@ -300,7 +300,12 @@ inline std::uint32_t hashOf(std::string_view key) {
     const std::size_t n = key.size();
     std::uint64_t h = n * kMix;
     std::uint64_t last;
-    if (n >= 8) {
+    if (n > 8 && n <= 16) {
+        // Most file parts: the loop below, run once.
+        h = (h ^ wordAt(p)) * kMix;
+        h ^= h >> 29;
+        last = wordAt(p + n - 8);
+    } else if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8) {
             h = (h ^ wordAt(p + i)) * kMix;
             h ^= h >> 29;
@@ -325,6 +330,7 @@ bool sameFilePart(std::string_view a, std::string_view b) {
     if (n != b.size()) return false;
     const char* const p = a.data();
     const char* const q = b.data();
+    if (n > 8 && n <= 16) return ((wordAt(p) ^ wordAt(q)) | (wordAt(p + n - 8) ^ wordAt(q + n - 8))) == 0;
     if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8) {
             if (wordAt(p + i) != wordAt(q + i)) return false;
@@ -342,7 +348,7 @@ bool sameFilePart(std::string_view a, std::string_view b) {
 
 // The slot of the file part: where it stands, or the free slot where it
 // would stand. Never called on a table without slots.
-inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
+__attribute__((always_inline)) inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
