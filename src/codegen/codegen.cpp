@@ -1056,12 +1056,11 @@ void CodeGen::cgEndEmc(bool spaceBehind) {
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
 
 void CodeGen::cgBeginA(ElementEntry* list) {
-    // The names' words are made once, when the program is compiled.
-    static constexpr AttributeLookup kAnchorNames[] = {AttributeLookup("name"), AttributeLookup("href")};
-    AttributeLookup attributes[] = {kAnchorNames[0], kAnchorNames[1]};
-    whichValues(attributes, std::size(attributes), list);
-    const AttributeLookup& name = attributes[0];
-    const AttributeLookup& href = attributes[1];
+    static constexpr AttributeName kNames[] = {AttributeName("name"), AttributeName("href")};
+    AttributeFound found[std::size(kNames)];
+    whichValues(kNames, found, list);
+    const AttributeFound& name = found[0];
+    const AttributeFound& href = found[1];
     if (name.found) anchorFootnote(name.value);
     JumpEntry* const jump = pushJump();
     if (!href.found) {
