@@ -118,6 +118,8 @@ __attribute__((always_inline)) inline void whichValues(const AttributeName (&nam
     if (list != nullptr && list->next == nullptr && list->name.size() <= kWord) {
         const std::size_t size = list->name.size();
         const std::uint64_t word = lowerShortName(list, size);
+        // Unrolled: each name its own compare with a constant word.
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < count; ++k) {
             if (names[k].word != word || names[k].name.size() != size) continue;
             found[k].found = true;
