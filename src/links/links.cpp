@@ -139,6 +139,29 @@ __attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, s
     appendMapped(label, piece);
 }
 
+// Text::sameAs for the names that learnt compares on every link: a name of
+// at most 32 characters (most) in one look at the first two blocks of both
+// buffers, with no loop, only the bytes of the names counting; a longer one
+// by sameAs.
+template <std::size_t N>
+__attribute__((always_inline)) inline bool sameName(const Text<N>& a, const Text<N>& b) {
+#if defined(__SSE2__)
+    static_assert(N % 16 == 0 && N >= 32, "a name's buffer holds two whole blocks");
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n <= 32) {
+        const auto same = [&a, &b](std::size_t at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))));
+        };
+        const std::uint64_t inside = (std::uint64_t{1} << n) - 1;
+        return ((same(0) | same(16) << 16) & inside) == inside;
+    }
+#endif
+    return a.sameAs(b);
+}
+
 // A brace or a line end in the label, which the RTF must escape.
 bool hasGroupBytes(const LabelText& label) { return label.view().find_first_of("{}\n") != std::string_view::npos; }
 
@@ -394,7 +417,7 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
-        if (!linkLabel_.known || !names_.name.sameAs(learntName_) ||
+        if (!linkLabel_.known || !sameName(names_.name, learntName_) ||
             names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
         out.assignBlocks(linkLabel_.prefix);
@@ -409,7 +432,7 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     if (file->result != 0) return file->result;
     const std::string_view fragment = target.substr(filePart);
     if (fragment.empty()) {
-        if (!file->topFits || !names_.HeadLabel.sameAs(learntHead_)) return -1;
+        if (!file->topFits || !sameName(names_.HeadLabel, learntHead_)) return -1;
         out.assignBlocks(file->label);
     } else {
         out.assignBlocks(file->label);

@@ -223,6 +223,35 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
     doc.names.path.assign("c:\\");
     EXPECT_EQ(learntLink("other.htm#x", out, plain), -1);
     EXPECT_EQ(learntLink("gone.htm", out, plain), -1);
+    // A head label or document name that differs in one byte, wherever it
+    // stands, short or long, is another name.
+    CurrentDocument any("c:\\help\\", "intro.htm", [](const LabelText&) { return 0; });
+    const auto learntIn = [&any](const char* written, LabelText& label, bool& isPlain) {
+        const LabelText target(written);
+        return any.links.learntLink(target, target.data(), label, isPlain);
+    };
+    const auto plainIn = [&any](const char* written, LabelText& label) {
+        LabelText target(written);
+        return any.links.url2rlf(target, label);
+    };
+    for (const std::string& name : {std::string("x.htm"), std::string(20, 'n'), std::string(32, 'n'), std::string(40, 'n')}) {
+        for (const std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+            SCOPED_TRACE(name + " changed at " + std::to_string(at));
+            std::string changed = name;
+            changed[at] = 'X';
+            any.names.HeadLabel.assign(name);
+            any.names.name.assign(name);
+            ASSERT_EQ(plainIn("other.htm", out), 0);
+            ASSERT_EQ(plainIn("#sec1", out), 0);
+            EXPECT_EQ(learntIn("other.htm", out, plain), 0);
+            EXPECT_EQ(learntIn("#sec1", out, plain), 0);
+            any.names.HeadLabel.assign(changed);
+            EXPECT_EQ(learntIn("other.htm", out, plain), -1);
+            any.names.HeadLabel.assign(name);
+            any.names.name.assign(changed);
+            EXPECT_EQ(learntIn("#sec1", out, plain), -1);
+        }
+    }
 }
 
 // Generated targets, read where they stand in an attribute value (at its
