@@ -371,7 +371,8 @@ bool sameFilePart(std::string_view a, std::string_view b) {
 
 // The slot of the file part: where it stands, or the free slot where it
 // would stand. Never called on a table without slots.
-__attribute__((always_inline)) inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
+__attribute__((always_inline)) inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart,
+                                                                           std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];

@@ -230,7 +230,8 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
     // A head label or document name that differs in one byte, wherever it
     // stands, short or long, is another name.
     CurrentDocument any("c:\\help\\", "intro.htm", [](const LabelText&) { return 0; });
-    for (const std::string& name : {std::string("x.htm"), std::string(20, 'n'), std::string(32, 'n'), std::string(40, 'n')}) {
+    const std::string names[] = {"x.htm", std::string(20, 'n'), std::string(32, 'n'), std::string(40, 'n')};
+    for (const std::string& name : names) {
         for (const std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
             SCOPED_TRACE(name + " changed at " + std::to_string(at));
             std::string changed = name;
