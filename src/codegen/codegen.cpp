@@ -1101,33 +1101,50 @@ void CodeGen::cgEndEmc(bool spaceBehind) {
 // Hyperlinks and images. An anchor's id, colour and alignment have no effect.
 
 void CodeGen::cgBeginA(ElementEntry* list) {
-    AttributeLookup attributes[] = {AttributeLookup("name"), AttributeLookup("href")};
-    whichValues(attributes, std::size(attributes), list);
-    const AttributeLookup& name = attributes[0];
-    const AttributeLookup& href = attributes[1];
-    if (name.found) {
-        links_.label2rlf(name.value, RLF);
-        printString(kFootnote);
-        printValue(RLF);
-        printString(kGroupEnd);
-    }
+    static constexpr AttributeName kNames[] = {AttributeName("name"), AttributeName("href")};
+    AttributeFound found[std::size(kNames)];
+    whichValues(kNames, found, list);
+    const AttributeFound& name = found[0];
+    const AttributeFound& href = found[1];
+    if (name.found) anchorFootnote(name.value);
     JumpEntry* const jump = pushJump();
     if (!href.found) {
         RLF.clear();
         return;
     }
     // Most targets have a label learnt from an earlier link, read where the
-    // value stands; the others are resolved in a copy, which url2rlf rewrites.
-    // The label goes straight into the anchor's entry, which holds it to the
-    // anchor's end and writes it there. RLF is not given a copy: nothing
-    // reads it there, and reading back the label a block at a time right
-    // after it was made would wait for the bytes just written.
-    LabelText& label = jump->target;
-    int result = links_.learntLink(href.value, href.node->value.data(), label, jump->plain);
+    // value stands; the others are resolved by resolveJump. The label goes
+    // straight into the anchor's entry, which holds it to the anchor's end
+    // and writes it there. RLF is not given a copy: nothing reads it there,
+    // and reading back the label a block at a time right after it was made
+    // would wait for the bytes just written.
+    const int result = links_.learntLink(href.value, href.node->value.data(), jump->target, jump->plain);
+    if (result == 0) {
+        printString(kJumpGroup);
+        return;
+    }
+    resolveJump(href.value, result, *jump);
+}
+
+// The footnote that makes the anchor's name a topic label. Out of line, as
+// resolveJump: the road of most anchors, a link with a learnt label, stays
+// short, with few registers to keep.
+void CodeGen::anchorFootnote(std::string_view name) {
+    links_.label2rlf(name, RLF);
+    printString(kFootnote);
+    printValue(RLF);
+    printString(kGroupEnd);
+}
+
+// A link whose label learntLink did not give (result -1), resolved in a
+// copy of its target, which url2rlf rewrites; or one that it found
+// unusable (result 2, the file does not exist).
+void CodeGen::resolveJump(std::string_view href, int result, JumpEntry& jump) {
+    LabelText& label = jump.target;
     LabelText target;
-    std::string_view shown = href.value;  // the target as url2rlf leaves it
+    std::string_view shown = href;  // the target as url2rlf leaves it
     if (result < 0) {
-        target.assign(href.value);
+        target.assign(href);
         result = links_.url2rlf(target, label);
         shown = target;
     }

@@ -106,6 +106,13 @@ public:
         return true;
     }
 
+    // Takes the n characters written behind the text, into its buffer
+    // through data() (n at most the room left), as appended.
+    void appendWritten(std::size_t n) {
+        len_ += n;
+        buf_[len_] = '\0';
+    }
+
     // Appends as much of the text as fits; false when it was cut.
     bool appendCut(std::string_view s) {
         std::size_t n = s.size() <= capacity - len_ ? s.size() : capacity - len_;

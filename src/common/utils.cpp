@@ -99,9 +99,10 @@ int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list) 
         for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = lowerChar(wanted[i]);
         name = wanted.view();
     }
-    AttributeLookup lookup(name);
-    whichValues(&lookup, 1, list);
-    if (!lookup.found) return 0;
-    value.assignCut(lookup.value);
+    const AttributeName names[] = {AttributeName(name)};
+    AttributeFound found[1];
+    whichValues(names, found, list);
+    if (!found[0].found) return 0;
+    value.assignCut(found[0].value);
     return 1;
 }

@@ -39,19 +39,18 @@ double diffTime(const DosTime& start, const DosTime& end);
 // 0 with the output untouched.
 int whichValue(std::string_view attribute, Text<80>& value, ElementEntry* list);
 
-// whichValue for several names in one pass over the list. Each lookup names
-// an attribute in lower case; it is found with the value of the first node
-// of that name (quotes removed as whichValue removes them), a view into the
+// whichValue for several names in one pass over the list. Each name is an
+// attribute in lower case; it is found with the value of the first node of
+// that name (quotes removed as whichValue removes them), a view into the
 // node that stays valid while the list lives. The node names are lower-
 // cased up to the last node that a lookup needs (every one where a name is
-// not found), as a whichValue call for each name would have left them.
-struct AttributeLookup {
-    explicit constexpr AttributeLookup(std::string_view attribute) : name(attribute), word(nameWord(attribute)) {}
+// not found), as a whichValue call for each name would have left them. The
+// names are apart from what is found of them, so that a caller's names are
+// constants, made when the program is compiled.
+struct AttributeName {
+    explicit constexpr AttributeName(std::string_view attribute) : name(attribute), word(nameWord(attribute)) {}
 
     std::string_view name;
-    bool found = false;
-    std::string_view value;
-    const ElementEntry* node = nullptr;  // the node found, whose value text holds value
     // A name of at most eight characters as one word (its first character
     // in the lowest byte), the bytes behind it zero; 0 for a longer one.
     static constexpr std::uint64_t nameWord(std::string_view name) {
@@ -61,6 +60,11 @@ struct AttributeLookup {
         return w;
     }
     std::uint64_t word;
+};
+struct AttributeFound {
+    bool found = false;
+    std::string_view value;
+    const ElementEntry* node = nullptr;  // the node found, whose value text holds value
 };
 namespace attributeLookup {
 // The letters A to Z of the eight bytes of a word folded to a to z, all in
@@ -88,10 +92,42 @@ inline std::string_view valueOf(const ElementEntry* node) {
 
 // Inline, so that a caller's few names are compared without a loop over
 // them and without the record of a call.
-inline void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntry* list) {
+template <std::size_t N>
+__attribute__((always_inline)) inline void whichValues(const AttributeName (&names)[N], AttributeFound (&found)[N],
+                                                     ElementEntry* list) {
     // The names of at most eight characters are compared as words.
     constexpr std::size_t kWord = sizeof(std::uint64_t);
-    for (std::size_t k = 0; k < count; ++k) lookups[k].found = false;
+    constexpr std::size_t count = N;
+    for (std::size_t k = 0; k < count; ++k) found[k] = AttributeFound{};
+    // The first eight bytes of a short name's buffer, those behind the name
+    // cleared; written back, they hold the name lower-cased and its
+    // terminator.
+    static_assert(Text<80>::capacity >= kWord, "a node name's buffer holds a word");
+    const auto lowerShortName = [](ElementEntry* node, std::size_t size) {
+        char* name = node->name.data();
+        std::uint64_t word = 0;
+        std::memcpy(&word, name, kWord);
+        if (size < kWord) word &= (std::uint64_t{1} << (8 * size)) - 1;
+        word = attributeLookup::lowerWord(word);
+        std::memcpy(name, &word, kWord);
+        return word;
+    };
+    // Most tags that ask for several names come with one short attribute:
+    // it is compared with each name as the loop below compares it, with no
+    // count of the names still open.
+    if (list != nullptr && list->next == nullptr && list->name.size() <= kWord) {
+        const std::size_t size = list->name.size();
+        const std::uint64_t word = lowerShortName(list, size);
+        // Unrolled: each name its own compare with a constant word.
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < count; ++k) {
+            if (names[k].word != word || names[k].name.size() != size) continue;
+            found[k].found = true;
+            found[k].value = attributeLookup::valueOf(list);
+            found[k].node = list;
+        }
+        return;
+    }
     std::size_t open = count;  // the names not found yet
     for (ElementEntry* node = list; node != nullptr && open > 0; node = node->next) {
         // Lower-cased once, then compared with each name not found yet: the
@@ -100,30 +136,22 @@ inline void whichValues(AttributeLookup* lookups, std::size_t count, ElementEntr
         const std::size_t size = node->name.size();
         std::uint64_t word = 0;
         if (size <= kWord) {
-            // The first eight bytes of the name's buffer, those behind the
-            // name cleared; written back, they hold the name lower-cased and
-            // its terminator.
-            static_assert(Text<80>::capacity >= kWord, "a node name's buffer holds a word");
-            std::memcpy(&word, name, kWord);
-            if (size < kWord) word &= (std::uint64_t{1} << (8 * size)) - 1;
-            word = attributeLookup::lowerWord(word);
-            std::memcpy(name, &word, kWord);
+            word = lowerShortName(node, size);
         } else {
             for (std::size_t i = 0; i < size; ++i) {
                 if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
             }
         }
         for (std::size_t k = 0; k < count; ++k) {
-            AttributeLookup& lookup = lookups[k];
-            if (lookup.found || lookup.name.size() != size) continue;
+            if (found[k].found || names[k].name.size() != size) continue;
             if (size <= kWord) {
-                if (word != lookup.word) continue;
-            } else if (node->name.view() != lookup.name) {
+                if (word != names[k].word) continue;
+            } else if (node->name.view() != names[k].name) {
                 continue;
             }
-            lookup.found = true;
-            lookup.value = attributeLookup::valueOf(node);
-            lookup.node = node;
+            found[k].found = true;
+            found[k].value = attributeLookup::valueOf(node);
+            found[k].node = node;
             --open;
         }
     }

@@ -108,6 +108,60 @@ namespace {
 // Appends the text as a topic label carries it.
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
+// appendMapped for a piece of a target that lies in a buffer of at least
+// two whole sixteen-byte blocks from `blocks` on, as learnt reads it. A
+// piece of at most sixteen characters within the sixteen bytes that start
+// it in that buffer, behind a label with sixteen bytes of room (most
+// fragments), is mapped in one look at those bytes: each separator found
+// at once and put as "_", every other byte as it is, as kLabelChar maps
+// them; the block is stored behind the label, of which only the piece
+// counts. With no loop, no guess of where a piece of this length ends.
+__attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, std::string_view piece,
+                                                             const char* blocks) {
+#if defined(__SSE2__)
+    if (piece.size() <= 16 && piece.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data()));
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        static_assert(kLabelChar[static_cast<unsigned char>('\\')] == '_' && kLabelChar['/'] == '_' &&
+                          kLabelChar['#'] == '_' && kLabelChar[':'] == '_' && kLabelChar['-'] == '_',
+                      "the five separators, which the look below finds");
+        const __m128i separators =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('/')), _mm_or_si128(is('#'), is(':'))), is('-'));
+        const __m128i mapped =
+            _mm_or_si128(_mm_and_si128(separators, _mm_set1_epi8('_')), _mm_andnot_si128(separators, bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(label.data() + label.size()), mapped);
+        label.appendWritten(piece.size());
+        return;
+    }
+#else
+    (void)blocks;
+#endif
+    appendMapped(label, piece);
+}
+
+// Text::sameAs for the names that learnt compares on every link: a name of
+// at most 32 characters (most) in one look at the first two blocks of both
+// buffers, with no loop, only the bytes of the names counting; a longer one
+// by sameAs.
+template <std::size_t N>
+__attribute__((always_inline)) inline bool sameName(const Text<N>& a, const Text<N>& b) {
+#if defined(__SSE2__)
+    static_assert(N % 16 == 0 && N >= 32, "a name's buffer holds two whole blocks");
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n <= 32) {
+        const auto same = [&a, &b](std::size_t at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))));
+        };
+        const std::uint64_t inside = (std::uint64_t{1} << n) - 1;
+        return ((same(0) | same(16) << 16) & inside) == inside;
+    }
+#endif
+    return a.sameAs(b);
+}
+
 // A brace or a line end in the label, which the RTF must escape.
 bool hasGroupBytes(const LabelText& label) { return label.view().find_first_of("{}\n") != std::string_view::npos; }
 
@@ -150,7 +204,7 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
             return stops.stopMask(block) | stops.stopMask(block + 16) << 16;
         };
         const unsigned to = static_cast<unsigned>(end - block);
-        const unsigned inside = (to == 32 ? ~0u : (1u << to) - 1) & ~((1u << (start - block)) - 1);
+        const unsigned inside = static_cast<unsigned>((std::uint64_t{1} << to) - 1) & (~0u << (start - block));
         const unsigned hashes = mask(Hash{}) & inside;
         const unsigned urls = mask(Url{}) & inside;
         if (hashes == 0) {
@@ -269,7 +323,12 @@ inline std::uint32_t hashOf(std::string_view key) {
     const std::size_t n = key.size();
     std::uint64_t h = n * kMix;
     std::uint64_t last;
-    if (n >= 8) {
+    if (n > 8 && n <= 16) {
+        // Most file parts: the loop below, run once.
+        h = (h ^ wordAt(p)) * kMix;
+        h ^= h >> 29;
+        last = wordAt(p + n - 8);
+    } else if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8) {
             h = (h ^ wordAt(p + i)) * kMix;
             h ^= h >> 29;
@@ -294,6 +353,7 @@ bool sameFilePart(std::string_view a, std::string_view b) {
     if (n != b.size()) return false;
     const char* const p = a.data();
     const char* const q = b.data();
+    if (n > 8 && n <= 16) return ((wordAt(p) ^ wordAt(q)) | (wordAt(p + n - 8) ^ wordAt(q + n - 8))) == 0;
     if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8) {
             if (wordAt(p + i) != wordAt(q + i)) return false;
@@ -311,7 +371,8 @@ bool sameFilePart(std::string_view a, std::string_view b) {
 
 // The slot of the file part: where it stands, or the free slot where it
 // would stand. Never called on a table without slots.
-inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart, std::uint32_t hash) const {
+__attribute__((always_inline)) inline std::size_t Links::LearntFiles::slotOf(std::string_view filePart,
+                                                                           std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
@@ -357,11 +418,11 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     const TargetShape shape = shapeOf(target, blocks);
     if (plainFragment(target, shape)) {
         // The name goes in front of the target as URL2relURL puts it there.
-        if (!linkLabel_.known || !names_.name.sameAs(learntName_) ||
+        if (!linkLabel_.known || !sameName(names_.name, learntName_) ||
             names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
         out.assignBlocks(linkLabel_.prefix);
-        appendMapped(out, target);
+        appendMappedPiece(out, target, blocks);
         plain = linkLabel_.plain && !shape.groupBytes;
         return 0;
     }
@@ -372,12 +433,12 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     if (file->result != 0) return file->result;
     const std::string_view fragment = target.substr(filePart);
     if (fragment.empty()) {
-        if (!file->topFits || !names_.HeadLabel.sameAs(learntHead_)) return -1;
+        if (!file->topFits || !sameName(names_.HeadLabel, learntHead_)) return -1;
         out.assignBlocks(file->label);
     } else {
         out.assignBlocks(file->label);
         out.truncate(file->prefixSize);
-        appendMapped(out, fragment);
+        appendMappedPiece(out, fragment, blocks);
     }
     plain = file->plain && !shape.groupBytes;
     return 0;

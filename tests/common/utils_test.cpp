@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -80,6 +81,60 @@ TEST(WhichValue, ValueOfSeventyNineCharactersFits) {
     EXPECT_EQ(whichValue("alt", value, record.list), 1);
     EXPECT_EQ(value, longest);
     freeElementList(record.list);
+}
+
+// Several names looked up in one pass: each is found at the first node of
+// its name, case ignored, with the value whichValue gives, and the node
+// names are lowered up to the last node a name needs (all, where one is not
+// found), as a whichValue call for each would leave them. Generated lists
+// of none to three nodes, lists of one short node (most tags) among them.
+TEST(WhichValues, FindEachNameAtItsFirstNode) {
+    const std::string_view names[] = {"name", "HREF", "Name", "href", "id", "hrefs", "nam", "a-long-name", "NAME"};
+    const std::string_view values[] = {"x", "\"q\"", "'s'", ""};
+    static constexpr AttributeName kWanted[] = {AttributeName("name"), AttributeName("href"),
+                                                AttributeName("a-long-name")};
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return out;
+    };
+    const auto unquoted = [](std::string_view v) {
+        if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
+        if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
+        return v;
+    };
+    unsigned seed = 4;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<Attr> list;
+        for (unsigned n = next(4); n > 0; --n) list.push_back({names[next(std::size(names))], values[next(4)]});
+        std::string trace;
+        for (const Attr& a : list) trace += std::string(a.name) + "=" + std::string(a.value) + " ";
+        SCOPED_TRACE(trace);
+        Diagnostics diag;
+        ElementData record;
+        for (const Attr& a : list) attribut2element(&record, a.name, a.value, diag);
+        AttributeFound found[std::size(kWanted)];
+        whichValues(kWanted, found, record.list);
+        std::size_t lowered = 0;  // the nodes the lookups need
+        for (std::size_t k = 0; k < std::size(kWanted); ++k) {
+            std::size_t at = 0;
+            while (at < list.size() && lower(list[at].name) != kWanted[k].name) ++at;
+            lowered = std::max(lowered, at < list.size() ? at + 1 : list.size());
+            ASSERT_EQ(found[k].found, at < list.size());
+            if (found[k].found) {
+                EXPECT_EQ(found[k].value, unquoted(list[at].value));
+            }
+        }
+        std::size_t at = 0;
+        for (ElementEntry* e = record.list; e != nullptr; e = e->next, ++at) {
+            EXPECT_EQ(e->name.view(), at < lowered ? lower(list[at].name) : std::string(list[at].name));
+        }
+        freeElementList(record.list);
+    }
 }
 
 // The form of a colour value and of the column limit.

@@ -179,14 +179,18 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
         {"sub/../sub/./page.htm#a-fragment-of-many-characters/b", false, false},
         {"#a-fragment-of-this-document-of-many-characters", true, true},
     };
-    const auto learntLink = [&doc](const char* written, LabelText& out, bool& plain) {
+    const auto learntLinkOf = [](CurrentDocument& d, const char* written, LabelText& out, bool& plain) {
         const LabelText target(written);
-        return doc.links.learntLink(target, target.data(), out, plain);
+        return d.links.learntLink(target, target.data(), out, plain);
     };
-    const auto plainWay = [&doc](const char* written, LabelText& out) {
+    const auto plainWayOf = [](CurrentDocument& d, const char* written, LabelText& out) {
         LabelText target(written);
-        return doc.links.url2rlf(target, out);
+        return d.links.url2rlf(target, out);
     };
+    const auto learntLink = [&](const char* written, LabelText& out, bool& plain) {
+        return learntLinkOf(doc, written, out, plain);
+    };
+    const auto plainWay = [&](const char* written, LabelText& out) { return plainWayOf(doc, written, out); };
     for (const auto& row : targets) {
         const char* const t = row.target;
         SCOPED_TRACE(t);
@@ -223,6 +227,28 @@ TEST(Links, LearntLinksFollowTheNamesTheirLabelsDependOn) {
     doc.names.path.assign("c:\\");
     EXPECT_EQ(learntLink("other.htm#x", out, plain), -1);
     EXPECT_EQ(learntLink("gone.htm", out, plain), -1);
+    // A head label or document name that differs in one byte, wherever it
+    // stands, short or long, is another name.
+    CurrentDocument any("c:\\help\\", "intro.htm", [](const LabelText&) { return 0; });
+    const std::string names[] = {"x.htm", std::string(20, 'n'), std::string(32, 'n'), std::string(40, 'n')};
+    for (const std::string& name : names) {
+        for (const std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+            SCOPED_TRACE(name + " changed at " + std::to_string(at));
+            std::string changed = name;
+            changed[at] = 'X';
+            any.names.HeadLabel.assign(name);
+            any.names.name.assign(name);
+            ASSERT_EQ(plainWayOf(any, "other.htm", out), 0);
+            ASSERT_EQ(plainWayOf(any, "#sec1", out), 0);
+            EXPECT_EQ(learntLinkOf(any, "other.htm", out, plain), 0);
+            EXPECT_EQ(learntLinkOf(any, "#sec1", out, plain), 0);
+            any.names.HeadLabel.assign(changed);
+            EXPECT_EQ(learntLinkOf(any, "other.htm", out, plain), -1);
+            any.names.HeadLabel.assign(name);
+            any.names.name.assign(changed);
+            EXPECT_EQ(learntLinkOf(any, "#sec1", out, plain), -1);
+        }
+    }
 }
 
 // Generated targets, read where they stand in an attribute value (at its
