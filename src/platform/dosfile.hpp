@@ -21,7 +21,7 @@
 
 // The capacity of the buffer of a stream on a file: one read or write of the
 // host moves this many bytes.
-constexpr std::size_t kDosBufferSize = 256 * 1024;
+constexpr std::size_t kDosBufferSize = 512 * 1024;
 
 // Behind the capacity of every buffer there are this many more bytes: so
 // that a search may look at sixteen bytes from any place of a reading
