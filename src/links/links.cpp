@@ -122,8 +122,8 @@ __attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, s
     if (piece.size() <= 16 && piece.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data()));
         const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        static_assert(kLabelChar[static_cast<unsigned char>('\\')] == '_' && kLabelChar['/'] == '_' &&
-                          kLabelChar['#'] == '_' && kLabelChar[':'] == '_' && kLabelChar['-'] == '_',
+        constexpr auto at = [](char c) { return kLabelChar[static_cast<unsigned char>(c)]; };
+        static_assert(at('\\') == '_' && at('/') == '_' && at('#') == '_' && at(':') == '_' && at('-') == '_',
                       "the five separators, which the look below finds");
         const __m128i separators =
             _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('/')), _mm_or_si128(is('#'), is(':'))), is('-'));
