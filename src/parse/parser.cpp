@@ -437,7 +437,12 @@ void Parser::copyPara() {
     elementDaten.list = nullptr;
 }
 
-void Parser::advance() {
+// The scanner's road through the reader's buffer (a lent run, a plain tag,
+// a tag of one attribute, an entity, the white space behind a tag) is
+// compiled into the advance step, so that a symbol of running text is read
+// without the calls between the step and the scanner's parts, their records
+// and saved registers; the scanner's own way and its rare parts stay calls.
+__attribute__((flatten)) void Parser::advance() {
     copyPara();
     symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
 }

@@ -74,7 +74,9 @@ private:
     int tagInBuffer(ElementData* record);
     int plainTag(ElementData* record);
     int attributeTag(ElementData* record);
-    int bufferedTag(ElementData* record);
+    // Out of line: the advance step, which has the buffer's road compiled
+    // into it, keeps its code small without the rare tag shapes.
+    __attribute__((noinline)) int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
     bool spaceBehind();
     int finishStartTag(ElementData* record, int sym);
