@@ -383,7 +383,7 @@ void DocumentWriter::rule() {
 // Inline formatting
 
 void DocumentWriter::pushInline(Look look, std::string_view tag, std::string_view value) {
-    desired_.push_back(InlineSpec{look, std::string(tag), std::string(value), nextInlineId_++});
+    desired_.push_back(InlineFormat{look, std::string(tag), std::string(value), nextInlineId_++});
     LookChoice c;
     if (choices_.empty())
         std::fill(std::begin(c.of), std::end(c.of), -1);
@@ -408,7 +408,7 @@ void DocumentWriter::popInline() {
 // last (it holds characters only, never a line break); preformatted text
 // keeps only its link, and headings no typewriter text (its end would set
 // the rest of the heading at the default size).
-void DocumentWriter::effectiveInline(std::vector<const InlineSpec*>& out, bool forBreak) const {
+void DocumentWriter::effectiveInline(std::vector<const InlineFormat*>& out, bool forBreak) const {
     out.clear();
     if (choices_.empty()) return;
     const LookChoice& c = choices_.back();
@@ -478,7 +478,7 @@ void DocumentWriter::flushTargets() {
 // or blank that is due, the jump targets, and its formatting.
 void DocumentWriter::prepareContent(bool forBreak) {
     ensureTextContainer();
-    std::vector<const InlineSpec*>& want = want_;
+    std::vector<const InlineFormat*>& want = want_;
     if (pendingBreak_ && !atLineStart_) {
         effectiveInline(want, true);
         std::size_t k = 0;
@@ -508,7 +508,7 @@ void DocumentWriter::prepareContent(bool forBreak) {
     pendingSpace_ = spaceHadNewline_ = false;
     flushTargets();
     for (std::size_t i = k; i < want.size(); ++i) {
-        const InlineSpec& s = *want[i];
+        const InlineFormat& s = *want[i];
         std::string attributes;
         if (s.look == Look::Link) attributes = "href=" + s.value;
         if (s.look == Look::Colour) attributes = "color=" + s.value;

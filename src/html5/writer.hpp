@@ -94,7 +94,7 @@ private:
         bool preAsText = false;      // preformatted text inside running text
         Align align = Align::None;
     };
-    struct InlineSpec {
+    struct InlineFormat {
         Look look;
         std::string tag;
         std::string value;
@@ -129,7 +129,7 @@ private:
     void prepareContent(bool forBreak);
     void reconcileInline(bool forBreak);
     void closeInline(std::size_t keep);
-    void effectiveInline(std::vector<const InlineSpec*>& out, bool forBreak) const;
+    void effectiveInline(std::vector<const InlineFormat*>& out, bool forBreak) const;
     void flushTargets();
     void flushPreNewlines(bool atEnd);
     void writeRunningText(std::string_view utf8);
@@ -145,10 +145,10 @@ private:
 
     std::vector<OpenBox> boxes_;
     std::vector<Frame> frames_;
-    std::vector<InlineSpec> desired_;
+    std::vector<InlineFormat> desired_;
     std::vector<LookChoice> choices_;  // choices_[k]: the choice for desired_[0..k]
-    std::vector<InlineSpec> open_;     // the inline elements open in the output
-    std::vector<const InlineSpec*> want_;  // prepareContent's working list
+    std::vector<InlineFormat> open_;     // the inline elements open in the output
+    std::vector<const InlineFormat*> want_;  // prepareContent's working list
     std::uint32_t nextInlineId_ = 1;
 
     bool ready_ = false;          // everything is in place for more running text
