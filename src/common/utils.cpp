@@ -29,7 +29,7 @@ NumText my_itoa(int value, Diagnostics& diag) {
     return out;
 }
 
-void refuseSpecialFile(std::string_view fileName, Diagnostics& diag) {
+void refuseIrregularFile(std::string_view fileName, Diagnostics& diag) {
     if (dosExists(fileName) && !dosIsRegular(fileName)) {
         diag.fileError(std::string(fileName) + " is not a regular file");
     }

@@ -26,7 +26,7 @@ void appendString(Text<N>& text, char c, Diagnostics& diag) {
 // Ends the run with "<file> is not a regular file" when a file of the name
 // exists and is no regular file (a directory, a device, a named pipe); the
 // files that a run reads are refused so before they are opened.
-void refuseSpecialFile(std::string_view fileName, Diagnostics& diag);
+void refuseIrregularFile(std::string_view fileName, Diagnostics& diag);
 // Ends the run with "read error on <file>".
 [[noreturn]] void readError(std::string_view fileName, Diagnostics& diag);
 

@@ -4,7 +4,7 @@
 #include "platform/dosfile.hpp"
 
 std::string readHtmlBytes(std::string_view fileName, Diagnostics& diag) {
-    refuseSpecialFile(fileName, diag);
+    refuseIrregularFile(fileName, diag);
     DosFilePtr file(dosOpen(fileName, DosMode::Read));
     if (file == nullptr) diag.fileError("Inputfile not found!");
     std::string bytes;

@@ -184,7 +184,7 @@ void handleProjectFile(const RunNames& run, Diagnostics& diag) {
         create_HPJ_file(run.project, run.rtf, run.title, diag);
         return;
     }
-    refuseSpecialFile(run.project, diag);
+    refuseIrregularFile(run.project, diag);
     if (dosWriteProtected(run.project)) diag.fileError("found a write-protected HPJ-file");
     insert_in_HPJ_file(run.project, run.rtf, diag);
 }

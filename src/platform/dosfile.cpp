@@ -124,7 +124,7 @@ DosFile* dosOpenHost(const std::string& hostName, DosMode mode) {
     const bool reads = mode != DosMode::Write;
     int flags = mode == DosMode::Read ? O_RDONLY : mode == DosMode::Write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR;
     // A named pipe opened for reading would wait for a writer: it opens at
-    // once here and is refused below with every other special file.
+    // once here and is refused below with every other file that is not regular.
     if (reads) flags |= O_NONBLOCK;
     int fd = ::open(hostName.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;

@@ -14,7 +14,7 @@ void InputFile::inputEnded() {
 }
 
 void InputFile::openInput(std::string_view fileName) {
-    refuseSpecialFile(fileName, diag_);
+    refuseIrregularFile(fileName, diag_);
     inputName.assign(fileName);
     FpI.reset(dosOpen(fileName, DosMode::Read));
     if (FpI == nullptr) diag_.fileError("Inputfile not found!");

@@ -19,7 +19,7 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    void openInput(std::string_view fileName);  // "Inputfile not found!", or refuseSpecialFile
+    void openInput(std::string_view fileName);  // "Inputfile not found!", or refuseIrregularFile
     // Reads the text as the content of an HTML file.
     void openText(std::string_view text);       // "Out of memory!"
     void closeInput();                          // "Inputfile not closed"

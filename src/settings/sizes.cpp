@@ -332,7 +332,7 @@ void initValues(Sizes& sizes) {
 
 Sizes initSizes(std::string_view defFileName, Diagnostics& diag) {
     Sizes sizes;
-    refuseSpecialFile(defFileName, diag);
+    refuseIrregularFile(defFileName, diag);
     DefFile def;
     def.fpName.assign(defFileName);
     def.fp.reset(dosOpen(defFileName, DosMode::Read));

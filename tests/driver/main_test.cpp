@@ -421,7 +421,7 @@ TEST(Run, TheTranslationIsWrittenWhereItMay) {
 
 // Only regular files are read: a device, a named pipe or a directory ends
 // the run before it is opened, and so without waiting or reading forever.
-TEST(Run, SpecialFilesEndTheRunBeforeTheyAreOpened) {
+TEST(Run, DeviceFilesEndTheRunBeforeTheyAreOpened) {
     struct Case {
         std::vector<std::string> args;
         const char* name;

@@ -335,10 +335,10 @@ TEST_F(DosHost, FileTests) {
     fs::create_symlink("/dev/zero", dir_ / "zero.txt");
     EXPECT_TRUE(dosIsRegular(file("a.txt")));
     EXPECT_TRUE(dosIsRegular(file("link.txt")));
-    for (const char* special : {"sub", "pipe", "zero.txt", "dangling.txt"}) {
-        EXPECT_FALSE(dosIsRegular(file(special))) << special;
-        EXPECT_EQ(dosOpen(file(special), DosMode::Read), nullptr) << special;
-        EXPECT_EQ(dosOpen(file(special), DosMode::Update), nullptr) << special;
+    for (const char* irregular : {"sub", "pipe", "zero.txt", "dangling.txt"}) {
+        EXPECT_FALSE(dosIsRegular(file(irregular))) << irregular;
+        EXPECT_EQ(dosOpen(file(irregular), DosMode::Read), nullptr) << irregular;
+        EXPECT_EQ(dosOpen(file(irregular), DosMode::Update), nullptr) << irregular;
     }
     DosFile* link = dosOpen(file("link.txt"), DosMode::Read);
     ASSERT_NE(link, nullptr);
