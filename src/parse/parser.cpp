@@ -467,21 +467,32 @@ void Parser::reject(const RuleMessages& m) {
     if (when == Moment::AfterAdvance) report();
 }
 
+struct Parser::RuleLoops {
+    std::array<RuleLoop, R_COUNT> loop;
+};
+
 // Runs an element rule from its row. The caller has consumed the start tag,
 // so para_ptr holds its attributes and the symbol behind it is current.
-void Parser::runRule(const ElementRule& r) {
+// Every row has its own copy of the loop (ruleLoop), made from the row at
+// compile time: its begin and end routines are called directly, not through
+// the row, and the branches of each rule's loop learn that rule's content.
+void Parser::runRule(const ElementRule& r) { (this->*kRuleLoops.loop[r.id])(); }
+
+template <std::size_t id>
+void Parser::ruleLoop() {
+    constexpr const ElementRule& r = kRules[id];
     if (++nesting > kNestingMax) diag_.fatalError("elements nested too deep");
-    if (r.beginPlain != nullptr)
+    if constexpr (r.beginPlain != nullptr)
         (cg_.*r.beginPlain)();
     else
         (cg_.*r.begin)(para_ptr);
     bool spaceBehind = false;  // behind the end tag; an implicit end has none
-    const StepRow& steps = kSteps[r.id];
+    constexpr const StepRow& steps = kSteps[id];
     for (bool open = true; open;) {
         switch (steps[static_cast<std::size_t>(symbol)]) {
         case Step::End:
             spaceBehind = elementDaten.spaceBehind;
-            if (r.endStep == EndStep::Advance)
+            if constexpr (r.endStep == EndStep::Advance)
                 advance();
             else
                 copyPara();
@@ -491,19 +502,26 @@ void Parser::runRule(const ElementRule& r) {
             open = false;
             break;
         case Step::Member:
-            member(r);
+            member<id>();
             break;
         case Step::Reject:
             reject(r.messages);
             break;
         }
     }
-    if (r.finishSpaced != nullptr)
+    if constexpr (r.finishSpaced != nullptr)
         (cg_.*r.finishSpaced)(spaceBehind);
     else
         (cg_.*r.finish)();
     --nesting;
 }
+
+template <std::size_t... ids>
+constexpr std::array<Parser::RuleLoop, sizeof...(ids)> Parser::ruleLoops(std::index_sequence<ids...>) {
+    return {&Parser::ruleLoop<ids>...};
+}
+
+const Parser::RuleLoops Parser::kRuleLoops{ruleLoops(std::make_index_sequence<R_COUNT>{})};
 
 // The begin routine runs with the symbol behind the start tag already current.
 void Parser::runEmpty(const EmptyRule& r) {
@@ -629,21 +647,23 @@ void Parser::font() {
 // rule's content model admits. Character data and entities go to the rule's
 // own character routines; every other symbol has the same sub-rule wherever
 // it is admitted, the one that text, block, heading and the others give it.
-inline void Parser::member(const ElementRule& r) {
+template <std::size_t id>
+inline void Parser::member() {
+    constexpr const ElementRule& r = kRules[id];
     // Tested one after the other, the commonest first, rather than through
     // a jump table: the run of kinds in a document is better foreseen so.
     const MemberStep step = kMembers[static_cast<std::size_t>(symbol)];
     if (step.kind == MemberKind::CharacterData) {
         // Most rules hand their character data to pcdata: its work done
         // here, without the call through the row.
-        if (r.pcdataRoutine == &Parser::pcdata)
+        if constexpr (r.pcdataRoutine == &Parser::pcdata)
             handOnText(&CodeGen::cgPcdataRun, &CodeGen::cgPcdata);
         else
             (this->*r.pcdataRoutine)();
         advance();
     } else if (step.kind == MemberKind::Element) {
         advance();
-        runRule(kRules[step.index]);
+        (this->*kRuleLoops.loop[step.index])();
     } else if (step.kind == MemberKind::Entity) {
         (this->*r.entityRoutine)();
         advance();

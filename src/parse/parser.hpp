@@ -4,7 +4,10 @@
 // (tables/tables.cpp).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "codegen/codegen.hpp"
 #include "common/text.hpp"
@@ -76,8 +79,18 @@ private:
     // Skips the current symbol, which the rule does not accept, with its report.
     void reject(const RuleMessages& messages);
     void runRule(const ElementRule& r);
+    // The loop of the element rule in row id of the rules, and its step for a
+    // symbol of the content (parser.cpp).
+    template <std::size_t id>
+    void ruleLoop();
+    template <std::size_t id>
+    void member();
+    using RuleLoop = void (Parser::*)();
+    template <std::size_t... ids>
+    static constexpr std::array<RuleLoop, sizeof...(ids)> ruleLoops(std::index_sequence<ids...>);
+    struct RuleLoops;                    // one loop per row, in the rows' order (parser.cpp)
+    static const RuleLoops kRuleLoops;
     void runEmpty(const EmptyRule& r);
-    void member(const ElementRule& r);
 
     HeadResult html();
     HeadResult head();
