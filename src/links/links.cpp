@@ -109,15 +109,19 @@ namespace {
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
 // appendMapped for a piece of a target that lies in a buffer of at least
-// two whole sixteen-byte blocks from `blocks` on, as learnt reads it. A
-// piece of at most sixteen characters within the sixteen bytes that start
-// it in that buffer, behind a label with sixteen bytes of room (most
-// fragments), is mapped in one look at those bytes: each separator found
-// at once and put as "_", every other byte as it is, as kLabelChar maps
-// them; the block is stored behind the label, of which only the piece
-// counts. With no loop, no guess of where a piece of this length ends.
-__attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, std::string_view piece,
+// two whole sixteen-byte blocks from `blocks` on, as learnt reads it; true
+// where the piece holds no brace and no line end, the bytes besides the
+// backslash (which no label holds) that the RTF must escape. A piece of at
+// most sixteen characters within the sixteen bytes that start it in that
+// buffer, behind a label with sixteen bytes of room (most fragments), is
+// mapped in one look at those bytes: each separator found at once and put
+// as "_", every other byte as it is, as kLabelChar maps them; the block is
+// stored behind the label, of which only the piece counts. The same look
+// finds the braces and line ends. With no loop, no guess of where a piece
+// of this length ends.
+__attribute__((always_inline)) inline bool appendMappedPiece(LabelText& label, std::string_view piece,
                                                              const char* blocks) {
+    using GroupBytes = StopBytes<'{', '}', '\n'>;
 #if defined(__SSE2__)
     if (piece.size() <= 16 && piece.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data()));
@@ -131,12 +135,14 @@ __attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, s
             _mm_or_si128(_mm_and_si128(separators, _mm_set1_epi8('_')), _mm_andnot_si128(separators, bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(label.data() + label.size()), mapped);
         label.appendWritten(piece.size());
-        return;
+        const unsigned inside = (1u << piece.size()) - 1;
+        return (GroupBytes::stopMask(piece.data()) & inside) == 0;
     }
 #else
     (void)blocks;
 #endif
     appendMapped(label, piece);
+    return piece.find_first_of("{}\n") == std::string_view::npos;
 }
 
 // Text::sameAs for the names that learnt compares on every link: a name of
@@ -175,7 +181,6 @@ struct TargetShape {
     std::size_t hash = npos;
     bool urlInFile = false;
     bool rulesInFragment = false;
-    bool groupBytes = false;  // a brace or a line end in what was looked at
 };
 
 // The target lies in a buffer of at least two whole sixteen-byte blocks
@@ -189,7 +194,6 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
     using Hash = StopBytes<'#'>;
     using Url = StopBytes<'?', ':'>;
     using Separators = StopBytes<'/', '\\'>;
-    using GroupBytes = StopBytes<'{', '}', '\n'>;
     TargetShape shape;
     const char* const start = target.data();
     const char* const end = start + target.size();
@@ -217,13 +221,11 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
         shape.hash = static_cast<std::size_t>(block + at - start);
         shape.urlInFile = (urls & before) != 0;
         shape.rulesInFragment = ((urls | mask(Separators{})) & behind) != 0;
-        shape.groupBytes = (mask(GroupBytes{}) & behind) != 0;
         return shape;
     }
     unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
     for (; block < end; block += 16, inside = 0xffffu) {
         if (end - block < 16) inside &= (1u << (end - block)) - 1;
-        if ((GroupBytes::stopMask(block) & inside) != 0) shape.groupBytes = true;
         const unsigned url = Url::stopMask(block) & inside;
         const unsigned rules = url | (Separators::stopMask(block) & inside);
         if (shape.hash != npos) {
@@ -250,7 +252,6 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
 #else
     (void)blocks;
     for (const char* p = start; p < end; ++p) {
-        if (GroupBytes::contains(static_cast<unsigned char>(*p))) shape.groupBytes = true;
         if (shape.hash == npos) {
             if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
             if (Url::contains(static_cast<unsigned char>(*p))) shape.urlInFile = true;
@@ -422,8 +423,8 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
             names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
         out.assignBlocks(linkLabel_.prefix);
-        appendMappedPiece(out, target, blocks);
-        plain = linkLabel_.plain && !shape.groupBytes;
+        const bool plainPiece = appendMappedPiece(out, target, blocks);
+        plain = linkLabel_.plain && plainPiece;
         return 0;
     }
     const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
@@ -435,12 +436,13 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     if (fragment.empty()) {
         if (!file->topFits || !sameName(names_.HeadLabel, learntHead_)) return -1;
         out.assignBlocks(file->label);
+        plain = file->plain;
     } else {
         out.assignBlocks(file->label);
         out.truncate(file->prefixSize);
-        appendMappedPiece(out, fragment, blocks);
+        const bool plainPiece = appendMappedPiece(out, fragment, blocks);
+        plain = file->plain && plainPiece;
     }
-    plain = file->plain && !shape.groupBytes;
     return 0;
 }
 
