@@ -349,7 +349,7 @@ inline std::uint32_t hashOf(std::string_view key) {
 
 // Whether the file parts are the same, read as hashOf reads them: a word
 // at a time, the last word the one that ends with the parts.
-bool sameFilePart(std::string_view a, std::string_view b) {
+__attribute__((always_inline)) inline bool sameFilePart(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     const char* const p = a.data();
@@ -381,7 +381,8 @@ __attribute__((always_inline)) inline std::size_t Links::LearntFiles::slotOf(std
     }
 }
 
-inline const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
+__attribute__((always_inline)) inline const Links::FileLabel* Links::LearntFiles::find(
+    std::string_view filePart) const {
     if (files_.empty()) return nullptr;
     const Slot& s = slots_[slotOf(filePart, hashOf(filePart))];
     return s.file == 0 ? nullptr : &files_[s.file - 1];
