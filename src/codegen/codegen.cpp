@@ -1181,6 +1181,18 @@ inline bool CodeGen::writePlainHiddenLabel(const LabelText& label, const DosCons
     return true;
 }
 
+// writePlainHiddenLabel piece by piece, for any label. Out of line, so that
+// the road of most anchors keeps few registers.
+void CodeGen::writeHiddenLabel(const JumpEntry& entry, const DosConstant& groupEnd) {
+    printString(kHiddenLabel);
+    // A label known to need no escape is what printValue would write.
+    if (entry.plain)
+        dosWriteBlocks(FpO.get(), entry.target.data(), entry.target.size());
+    else
+        printValue(entry.target);
+    printString(groupEnd);
+}
+
 // The underlined group closes and the label follows as hidden text. Then,
 // behind every anchor, a blank as text stands for the white space that the
 // scanner skipped behind the end tag; where there was none, none is written.
@@ -1190,15 +1202,7 @@ void CodeGen::cgEndA(bool spaceBehind) {
     jumpptr = entry->next;
     if (!entry->target.empty()) {
         const DosConstant& groupEnd = spaceBehind ? kGroupEndBlank : kGroupEnd;
-        if (!entry->plain || !writePlainHiddenLabel(entry->target, groupEnd)) {
-            printString(kHiddenLabel);
-            // A label known to need no escape is what printValue would write.
-            if (entry->plain)
-                dosWriteBlocks(FpO.get(), entry->target.data(), entry->target.size());
-            else
-                printValue(entry->target);
-            printString(groupEnd);
-        }
+        if (!entry->plain || !writePlainHiddenLabel(entry->target, groupEnd)) writeHiddenLabel(*entry, groupEnd);
         RLF.clear();
     } else if (spaceBehind) {
         printString(kBlank);
