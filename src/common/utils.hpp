@@ -98,6 +98,7 @@ __attribute__((always_inline)) inline void whichValues(const AttributeName (&nam
     // The names of at most eight characters are compared as words.
     constexpr std::size_t kWord = sizeof(std::uint64_t);
     constexpr std::size_t count = N;
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < count; ++k) found[k] = AttributeFound{};
     // The first eight bytes of a short name's buffer, those behind the name
     // cleared; written back, they hold the name lower-cased and its
@@ -142,6 +143,7 @@ __attribute__((always_inline)) inline void whichValues(const AttributeName (&nam
                 if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
             }
         }
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < count; ++k) {
             if (found[k].found || names[k].name.size() != size) continue;
             if (size <= kWord) {
