@@ -108,41 +108,42 @@ namespace {
 // Appends the text as a topic label carries it.
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
-// appendMapped for a piece of a target that lies in a buffer of at least
-// two whole sixteen-byte blocks from `blocks` on, as learnt reads it; true
-// where the piece holds no brace and no line end, the bytes besides the
-// backslash (which no label holds) that the RTF must escape. A piece of at
-// most sixteen characters within the sixteen bytes that start it in that
+// appendMapped for the fragment of a target whose label is learnt, which
+// lies in a buffer of at least two whole sixteen-byte blocks from `blocks`
+// on, as learnt reads it; true where the fragment holds no brace and no
+// line end, the bytes besides the backslash (which no label holds) that the
+// RTF must escape. Behind its first "#" the rules found none of "?", ":",
+// "/" and "\" (or its label would not be learnt), so that of the
+// separators only "#" and "-" can stand in it. A fragment of at most
+// sixteen characters within the sixteen bytes that start it in that
 // buffer, behind a label with sixteen bytes of room (most fragments), is
-// mapped in one look at those bytes: each separator found at once and put
+// mapped in one look at those bytes: each "#" and "-" found at once and put
 // as "_", every other byte as it is, as kLabelChar maps them; the block is
-// stored behind the label, of which only the piece counts. The same look
-// finds the braces and line ends. With no loop, no guess of where a piece
-// of this length ends.
-__attribute__((always_inline)) inline bool appendMappedPiece(LabelText& label, std::string_view piece,
-                                                             const char* blocks) {
+// stored behind the label, of which only the fragment counts. The same look
+// finds the braces and line ends. With no loop, no guess of where a
+// fragment of this length ends.
+__attribute__((always_inline)) inline bool appendMappedFragment(LabelText& label, std::string_view fragment,
+                                                                const char* blocks) {
     using GroupBytes = StopBytes<'{', '}', '\n'>;
 #if defined(__SSE2__)
-    if (piece.size() <= 16 && piece.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data()));
+    if (fragment.size() <= 16 && fragment.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fragment.data()));
         const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         constexpr auto at = [](char c) { return kLabelChar[static_cast<unsigned char>(c)]; };
-        static_assert(at('\\') == '_' && at('/') == '_' && at('#') == '_' && at(':') == '_' && at('-') == '_',
-                      "the five separators, which the look below finds");
-        const __m128i separators =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('/')), _mm_or_si128(is('#'), is(':'))), is('-'));
+        static_assert(at('#') == '_' && at('-') == '_', "the separators that a learnt fragment may hold");
+        const __m128i separators = _mm_or_si128(is('#'), is('-'));
         const __m128i mapped =
             _mm_or_si128(_mm_and_si128(separators, _mm_set1_epi8('_')), _mm_andnot_si128(separators, bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(label.data() + label.size()), mapped);
-        label.appendWritten(piece.size());
-        const unsigned inside = (1u << piece.size()) - 1;
-        return (GroupBytes::stopMask(piece.data()) & inside) == 0;
+        label.appendWritten(fragment.size());
+        const unsigned inside = (1u << fragment.size()) - 1;
+        return (GroupBytes::stopMask(fragment.data()) & inside) == 0;
     }
 #else
     (void)blocks;
 #endif
-    appendMapped(label, piece);
-    return piece.find_first_of("{}\n") == std::string_view::npos;
+    appendMapped(label, fragment);
+    return fragment.find_first_of("{}\n") == std::string_view::npos;
 }
 
 // Text::sameAs for the names that learnt compares on every link: a name of
@@ -424,7 +425,7 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
             names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
         out.assignBlocks(linkLabel_.prefix);
-        const bool plainPiece = appendMappedPiece(out, target, blocks);
+        const bool plainPiece = appendMappedFragment(out, target, blocks);
         plain = linkLabel_.plain && plainPiece;
         return 0;
     }
@@ -441,7 +442,7 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     } else {
         out.assignBlocks(file->label);
         out.truncate(file->prefixSize);
-        const bool plainPiece = appendMappedPiece(out, fragment, blocks);
+        const bool plainPiece = appendMappedFragment(out, fragment, blocks);
         plain = file->plain && plainPiece;
     }
     return 0;
