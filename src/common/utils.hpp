@@ -81,12 +81,19 @@ inline std::uint64_t lowerWord(std::uint64_t word) {
 }
 
 // The value of a node with one leading and one trailing quote removed;
-// values may be quoted either way, and the two ends need not match.
+// values may be quoted either way, and the two ends need not match. Read
+// with no branch: the text's terminator stands where an empty value, or
+// one that was a lone quote, has its first or last character, and is no
+// quote.
 inline std::string_view valueOf(const ElementEntry* node) {
-    std::string_view v = node->value.view();
-    if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
-    if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
-    return v;
+    const auto quote = [](char c) { return static_cast<std::size_t>((c == '"') | (c == '\'')); };
+    const char* p = node->value.data();
+    std::size_t n = node->value.size();
+    const std::size_t front = quote(p[0]);
+    p += front;
+    n -= front;
+    n -= quote(p[n - static_cast<std::size_t>(n != 0)]);
+    return {p, n};
 }
 }  // namespace attributeLookup
 
