@@ -109,14 +109,14 @@ namespace {
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
 // appendMapped for the fragment of a target whose label is learnt, which
-// lies in a buffer of at least two whole sixteen-byte blocks from `blocks`
-// on, as learnt reads it; true where the fragment holds no brace and no
+// lies in a buffer of Links::kTargetRoom bytes from `blocks` on, as learnt
+// reads it; true where the fragment holds no brace and no
 // line end, the bytes besides the backslash (which no label holds) that the
 // RTF must escape. Behind its first "#" the rules found none of "?", ":",
 // "/" and "\" (or its label would not be learnt), so that of the
 // separators only "#" and "-" can stand in it. A fragment of at most
-// sixteen characters within the sixteen bytes that start it in that
-// buffer, behind a label with sixteen bytes of room (most fragments), is
+// sixteen characters with sixteen bytes of that buffer from its start on,
+// behind a label with sixteen bytes of room (most fragments), is
 // mapped in one look at those bytes: each "#" and "-" found at once and put
 // as "_", every other byte as it is, as kLabelChar maps them; the block is
 // stored behind the label, of which only the fragment counts. The same look
@@ -126,7 +126,8 @@ __attribute__((always_inline)) inline bool appendMappedFragment(LabelText& label
                                                                 const char* blocks) {
     using GroupBytes = StopBytes<'{', '}', '\n'>;
 #if defined(__SSE2__)
-    if (fragment.size() <= 16 && fragment.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
+    if (fragment.size() <= 16 && fragment.data() + 16 <= blocks + Links::kTargetRoom &&
+        label.size() + 16 <= LabelText::capacity) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fragment.data()));
         const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         constexpr auto at = [](char c) { return kLabelChar[static_cast<unsigned char>(c)]; };
@@ -143,7 +144,9 @@ __attribute__((always_inline)) inline bool appendMappedFragment(LabelText& label
     (void)blocks;
 #endif
     appendMapped(label, fragment);
-    return fragment.find_first_of("{}\n") == std::string_view::npos;
+    bool plain = true;
+    for (char c : fragment) plain &= !GroupBytes::contains(static_cast<unsigned char>(c));
+    return plain;
 }
 
 // Text::sameAs for the names that learnt compares on every link: a name of
