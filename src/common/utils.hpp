@@ -85,8 +85,18 @@ inline std::uint64_t lowerWord(std::uint64_t word) {
 // with no branch: the text's terminator stands where an empty value, or
 // one that was a lone quote, has its first or last character, and is no
 // quote.
+struct QuoteTable {
+    unsigned char is[256];  // 1 for the two quotes, else 0
+};
+constexpr QuoteTable quoteTable() {
+    QuoteTable t{};
+    t.is[static_cast<unsigned char>('"')] = 1;
+    t.is[static_cast<unsigned char>('\'')] = 1;
+    return t;
+}
+constexpr QuoteTable kQuotes = quoteTable();
 inline std::string_view valueOf(const ElementEntry* node) {
-    const auto quote = [](char c) { return static_cast<std::size_t>((c == '"') | (c == '\'')); };
+    const auto quote = [](char c) { return std::size_t{kQuotes.is[static_cast<unsigned char>(c)]}; };
     const char* p = node->value.data();
     std::size_t n = node->value.size();
     const std::size_t front = quote(p[0]);
