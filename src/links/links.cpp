@@ -198,6 +198,7 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
     using Hash = StopBytes<'#'>;
     using Url = StopBytes<'?', ':'>;
     using Separators = StopBytes<'/', '\\'>;
+    using Rules = StopBytes<'?', ':', '/', '\\'>;  // Url and Separators
     TargetShape shape;
     const char* const start = target.data();
     const char* const end = start + target.size();
@@ -224,7 +225,7 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
         const unsigned behind = inside & ~before & ~(1u << at);
         shape.hash = static_cast<std::size_t>(block + at - start);
         shape.urlInFile = (urls & before) != 0;
-        shape.rulesInFragment = ((urls | mask(Separators{})) & behind) != 0;
+        shape.rulesInFragment = (mask(Rules{}) & behind) != 0;
         return shape;
     }
     unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
