@@ -501,7 +501,7 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
     followDocument();
     if (anchorLabel_.known && uncut <= 2 * LabelText::capacity &&
         anchorLabel_.prefix.size() + 1 + anchor.size() <= LabelText::capacity) {
-        out.assign(anchorLabel_.prefix.view());
+        out.assignBlocks(anchorLabel_.prefix);
         appendMapped(out, "#");
         appendMapped(out, anchor);
         return;
