@@ -435,20 +435,25 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
     }
     const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
     if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return -1;
-    const FileLabel* file = fileLabels_.find(target.substr(0, filePart));
-    if (file == nullptr) return -1;
-    if (file->result != 0) return file->result;
-    const std::string_view fragment = target.substr(filePart);
-    if (fragment.empty()) {
+    // The two kinds of link to a file take roads of their own from the
+    // shape's one test on: a whole target names the file's first topic.
+    const bool top = shape.hash == npos;
+    if (top) {
+        const FileLabel* file = fileLabels_.find(target);
+        if (file == nullptr) return -1;
+        if (file->result != 0) return file->result;
         if (!file->topFits || !sameName(names_.HeadLabel, learntHead_)) return -1;
         out.assignBlocks(file->label);
         plain = file->plain;
-    } else {
-        out.assignBlocks(file->label);
-        out.truncate(file->prefixSize);
-        const bool plainPiece = appendMappedFragment(out, fragment, blocks);
-        plain = file->plain && plainPiece;
+        return 0;
     }
+    const FileLabel* file = fileLabels_.find(target.substr(0, filePart));
+    if (file == nullptr) return -1;
+    if (file->result != 0) return file->result;
+    out.assignBlocks(file->label);
+    out.truncate(file->prefixSize);
+    const bool plainPiece = appendMappedFragment(out, target.substr(filePart), blocks);
+    plain = file->plain && plainPiece;
     return 0;
 }
 
