@@ -110,18 +110,18 @@ void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(
 
 // appendMapped for the fragment of a target whose label is learnt, which
 // lies in a buffer of Links::kTargetRoom bytes from `blocks` on, as learnt
-// reads it; true where the fragment holds no brace and no
-// line end, the bytes besides the backslash (which no label holds) that the
-// RTF must escape. Behind its first "#" the rules found none of "?", ":",
-// "/" and "\" (or its label would not be learnt), so that of the
-// separators only "#" and "-" can stand in it. A fragment of at most
-// sixteen characters with sixteen bytes of that buffer from its start on,
-// behind a label with sixteen bytes of room (most fragments), is
-// mapped in one look at those bytes: each "#" and "-" found at once and put
-// as "_", every other byte as it is, as kLabelChar maps them; the block is
-// stored behind the label, of which only the fragment counts. The same look
-// finds the braces and line ends. With no loop, no guess of where a
-// fragment of this length ends.
+// reads it; true where the fragment holds no brace and no line end, the
+// bytes besides the backslash (which no label holds) that the RTF must
+// escape. Behind its first "#" the rules found none of "?", ":", "/" and
+// "\" (or its label would not be learnt), so that of the separators only
+// "#" and "-" can stand in it. A fragment of at most sixteen characters
+// whose sixteen bytes from its start lie in that buffer, behind a label
+// with sixteen bytes of room (most fragments), is mapped in one look at
+// those bytes: each "#" and "-" found at once and put as "_", every other
+// byte as it is, as kLabelChar maps them; the block is stored behind the
+// label, of which only the fragment counts. The same look finds the braces
+// and line ends. With no loop, no guess of where a fragment of this length
+// ends.
 __attribute__((always_inline)) inline bool appendMappedFragment(LabelText& label, std::string_view fragment,
                                                                 const char* blocks) {
     using GroupBytes = StopBytes<'{', '}', '\n'>;
