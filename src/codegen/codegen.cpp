@@ -1157,6 +1157,42 @@ void CodeGen::resolveJump(std::string_view href, int result, JumpEntry& jump) {
     RLF.clear();
 }
 
+// The hidden label of a link whose label needs no escape, and the group's
+// end behind it, composed straight into the output buffer: the constant
+// before it, the label's first four blocks and the end each one copy of
+// fixed size, of which only their bytes count, and the position moved once.
+// Those are the bytes that writing the three pieces one after the other
+// gives, where the label is shorter than the four blocks and the buffer
+// has room for the copies; false, with nothing written, where not.
+inline bool CodeGen::writePlainHiddenLabel(const LabelText& label, const DosConstant& groupEnd) {
+    constexpr std::size_t kLabelMost = 64;  // the label's four blocks
+    constexpr std::size_t kPieceMost = 16;  // a constant's bytes copied
+    static_assert(kHiddenLabel.size <= kPieceMost && kGroupEnd.size <= kPieceMost && kGroupEndBlank.size <= kPieceMost,
+                  "the constants around the label are copied as one block each");
+    static_assert(LabelText::capacity + 1 >= kLabelMost, "a label text holds four blocks");
+    DosFile* f = FpO.get();
+    const std::size_t n = label.size();
+    if (n >= kLabelMost || !f->writing || f->cap - f->pos < kHiddenLabel.size + kLabelMost + kPieceMost) return false;
+    char* to = reinterpret_cast<char*>(f->buf + f->pos);
+    std::memcpy(to, kHiddenLabel.bytes, kPieceMost);
+    std::memcpy(to + kHiddenLabel.size, label.data(), kLabelMost);
+    std::memcpy(to + kHiddenLabel.size + n, groupEnd.bytes, kPieceMost);
+    f->pos += kHiddenLabel.size + n + groupEnd.size;
+    return true;
+}
+
+// writePlainHiddenLabel piece by piece, for any label. Out of line, so that
+// the road of most anchors keeps few registers.
+void CodeGen::writeHiddenLabel(const JumpEntry& entry, const DosConstant& groupEnd) {
+    printString(kHiddenLabel);
+    // A label known to need no escape is what printValue would write.
+    if (entry.plain)
+        dosWriteBlocks(FpO.get(), entry.target.data(), entry.target.size());
+    else
+        printValue(entry.target);
+    printString(groupEnd);
+}
+
 // The underlined group closes and the label follows as hidden text. Then,
 // behind every anchor, a blank as text stands for the white space that the
 // scanner skipped behind the end tag; where there was none, none is written.
@@ -1165,13 +1201,8 @@ void CodeGen::cgEndA(bool spaceBehind) {
     if (entry == nullptr) return;
     jumpptr = entry->next;
     if (!entry->target.empty()) {
-        printString(kHiddenLabel);
-        // A label known to need no escape is what printValue would write.
-        if (entry->plain)
-            dosWriteBlocks(FpO.get(), entry->target.data(), entry->target.size());
-        else
-            printValue(entry->target);
-        printString(spaceBehind ? kGroupEndBlank : kGroupEnd);
+        const DosConstant& groupEnd = spaceBehind ? kGroupEndBlank : kGroupEnd;
+        if (!entry->plain || !writePlainHiddenLabel(entry->target, groupEnd)) writeHiddenLabel(*entry, groupEnd);
         RLF.clear();
     } else if (spaceBehind) {
         printString(kBlank);

@@ -173,6 +173,8 @@ private:
     JumpEntry* pushJump();
     __attribute__((noinline)) void anchorFootnote(std::string_view name);
     __attribute__((noinline)) void resolveJump(std::string_view href, int result, JumpEntry& jump);
+    bool writePlainHiddenLabel(const LabelText& label, const DosConstant& groupEnd);
+    __attribute__((noinline)) void writeHiddenLabel(const JumpEntry& entry, const DosConstant& groupEnd);
     void linkWarning(std::string_view message, std::string_view target);
     void beginCell(ElementEntry* list, std::string_view kind);
     void writeBoundaryLine(const int* rightEdges, int columns);

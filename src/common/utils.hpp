@@ -81,12 +81,29 @@ inline std::uint64_t lowerWord(std::uint64_t word) {
 }
 
 // The value of a node with one leading and one trailing quote removed;
-// values may be quoted either way, and the two ends need not match.
+// values may be quoted either way, and the two ends need not match. Read
+// with no branch: the text's terminator stands where an empty value, or
+// one that was a lone quote, has its first or last character, and is no
+// quote.
+struct QuoteTable {
+    unsigned char is[256];  // 1 for the two quotes, else 0
+};
+constexpr QuoteTable quoteTable() {
+    QuoteTable t{};
+    t.is[static_cast<unsigned char>('"')] = 1;
+    t.is[static_cast<unsigned char>('\'')] = 1;
+    return t;
+}
+constexpr QuoteTable kQuotes = quoteTable();
 inline std::string_view valueOf(const ElementEntry* node) {
-    std::string_view v = node->value.view();
-    if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
-    if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
-    return v;
+    const auto quote = [](char c) { return std::size_t{kQuotes.is[static_cast<unsigned char>(c)]}; };
+    const char* p = node->value.data();
+    std::size_t n = node->value.size();
+    const std::size_t front = quote(p[0]);
+    p += front;
+    n -= front;
+    n -= quote(p[n - static_cast<std::size_t>(n != 0)]);
+    return {p, n};
 }
 }  // namespace attributeLookup
 
@@ -98,6 +115,7 @@ __attribute__((always_inline)) inline void whichValues(const AttributeName (&nam
     // The names of at most eight characters are compared as words.
     constexpr std::size_t kWord = sizeof(std::uint64_t);
     constexpr std::size_t count = N;
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < count; ++k) found[k] = AttributeFound{};
     // The first eight bytes of a short name's buffer, those behind the name
     // cleared; written back, they hold the name lower-cased and its
@@ -142,6 +160,7 @@ __attribute__((always_inline)) inline void whichValues(const AttributeName (&nam
                 if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
             }
         }
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < count; ++k) {
             if (found[k].found || names[k].name.size() != size) continue;
             if (size <= kWord) {

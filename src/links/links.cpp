@@ -108,35 +108,45 @@ namespace {
 // Appends the text as a topic label carries it.
 void appendMapped(LabelText& label, std::string_view text) { label.appendMapped(text, kLabelChar); }
 
-// appendMapped for a piece of a target that lies in a buffer of at least
-// two whole sixteen-byte blocks from `blocks` on, as learnt reads it. A
-// piece of at most sixteen characters within the sixteen bytes that start
-// it in that buffer, behind a label with sixteen bytes of room (most
-// fragments), is mapped in one look at those bytes: each separator found
-// at once and put as "_", every other byte as it is, as kLabelChar maps
-// them; the block is stored behind the label, of which only the piece
-// counts. With no loop, no guess of where a piece of this length ends.
-__attribute__((always_inline)) inline void appendMappedPiece(LabelText& label, std::string_view piece,
-                                                             const char* blocks) {
+// appendMapped for the fragment of a target whose label is learnt, which
+// lies in a buffer of Links::kTargetRoom bytes from `blocks` on, as learnt
+// reads it; true where the fragment holds no brace and no line end, the
+// bytes besides the backslash (which no label holds) that the RTF must
+// escape. Behind its first "#" the rules found none of "?", ":", "/" and
+// "\" (or its label would not be learnt), so that of the separators only
+// "#" and "-" can stand in it. A fragment of at most sixteen characters
+// whose sixteen bytes from its start lie in that buffer, behind a label
+// with sixteen bytes of room (most fragments), is mapped in one look at
+// those bytes: each "#" and "-" found at once and put as "_", every other
+// byte as it is, as kLabelChar maps them; the block is stored behind the
+// label, of which only the fragment counts. The same look finds the braces
+// and line ends. With no loop, no guess of where a fragment of this length
+// ends.
+__attribute__((always_inline)) inline bool appendMappedFragment(LabelText& label, std::string_view fragment,
+                                                                const char* blocks) {
+    using GroupBytes = StopBytes<'{', '}', '\n'>;
 #if defined(__SSE2__)
-    if (piece.size() <= 16 && piece.data() + 16 <= blocks + 32 && label.size() + 16 <= LabelText::capacity) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data()));
+    if (fragment.size() <= 16 && fragment.data() + 16 <= blocks + Links::kTargetRoom &&
+        label.size() + 16 <= LabelText::capacity) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fragment.data()));
         const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         constexpr auto at = [](char c) { return kLabelChar[static_cast<unsigned char>(c)]; };
-        static_assert(at('\\') == '_' && at('/') == '_' && at('#') == '_' && at(':') == '_' && at('-') == '_',
-                      "the five separators, which the look below finds");
-        const __m128i separators =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('/')), _mm_or_si128(is('#'), is(':'))), is('-'));
+        static_assert(at('#') == '_' && at('-') == '_', "the separators that a learnt fragment may hold");
+        const __m128i separators = _mm_or_si128(is('#'), is('-'));
         const __m128i mapped =
             _mm_or_si128(_mm_and_si128(separators, _mm_set1_epi8('_')), _mm_andnot_si128(separators, bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(label.data() + label.size()), mapped);
-        label.appendWritten(piece.size());
-        return;
+        label.appendWritten(fragment.size());
+        const unsigned inside = (1u << fragment.size()) - 1;
+        return (GroupBytes::stopMask(fragment.data()) & inside) == 0;
     }
 #else
     (void)blocks;
 #endif
-    appendMapped(label, piece);
+    appendMapped(label, fragment);
+    bool plain = true;
+    for (char c : fragment) plain &= !GroupBytes::contains(static_cast<unsigned char>(c));
+    return plain;
 }
 
 // Text::sameAs for the names that learnt compares on every link: a name of
@@ -175,7 +185,6 @@ struct TargetShape {
     std::size_t hash = npos;
     bool urlInFile = false;
     bool rulesInFragment = false;
-    bool groupBytes = false;  // a brace or a line end in what was looked at
 };
 
 // The target lies in a buffer of at least two whole sixteen-byte blocks
@@ -189,7 +198,7 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
     using Hash = StopBytes<'#'>;
     using Url = StopBytes<'?', ':'>;
     using Separators = StopBytes<'/', '\\'>;
-    using GroupBytes = StopBytes<'{', '}', '\n'>;
+    using Rules = StopBytes<'?', ':', '/', '\\'>;  // Url and Separators
     TargetShape shape;
     const char* const start = target.data();
     const char* const end = start + target.size();
@@ -216,14 +225,12 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
         const unsigned behind = inside & ~before & ~(1u << at);
         shape.hash = static_cast<std::size_t>(block + at - start);
         shape.urlInFile = (urls & before) != 0;
-        shape.rulesInFragment = ((urls | mask(Separators{})) & behind) != 0;
-        shape.groupBytes = (mask(GroupBytes{}) & behind) != 0;
+        shape.rulesInFragment = (mask(Rules{}) & behind) != 0;
         return shape;
     }
     unsigned inside = 0xffffu << (start - block);  // the bytes in front of the target do not count
     for (; block < end; block += 16, inside = 0xffffu) {
         if (end - block < 16) inside &= (1u << (end - block)) - 1;
-        if ((GroupBytes::stopMask(block) & inside) != 0) shape.groupBytes = true;
         const unsigned url = Url::stopMask(block) & inside;
         const unsigned rules = url | (Separators::stopMask(block) & inside);
         if (shape.hash != npos) {
@@ -250,7 +257,6 @@ __attribute__((always_inline)) inline TargetShape shapeOf(std::string_view targe
 #else
     (void)blocks;
     for (const char* p = start; p < end; ++p) {
-        if (GroupBytes::contains(static_cast<unsigned char>(*p))) shape.groupBytes = true;
         if (shape.hash == npos) {
             if (*p == '#') shape.hash = static_cast<std::size_t>(p - start);
             if (Url::contains(static_cast<unsigned char>(*p))) shape.urlInFile = true;
@@ -348,7 +354,7 @@ inline std::uint32_t hashOf(std::string_view key) {
 
 // Whether the file parts are the same, read as hashOf reads them: a word
 // at a time, the last word the one that ends with the parts.
-bool sameFilePart(std::string_view a, std::string_view b) {
+__attribute__((always_inline)) inline bool sameFilePart(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     const char* const p = a.data();
@@ -380,7 +386,8 @@ __attribute__((always_inline)) inline std::size_t Links::LearntFiles::slotOf(std
     }
 }
 
-inline const Links::FileLabel* Links::LearntFiles::find(std::string_view filePart) const {
+__attribute__((always_inline)) inline const Links::FileLabel* Links::LearntFiles::find(
+    std::string_view filePart) const {
     if (files_.empty()) return nullptr;
     const Slot& s = slots_[slotOf(filePart, hashOf(filePart))];
     return s.file == 0 ? nullptr : &files_[s.file - 1];
@@ -422,25 +429,31 @@ __attribute__((always_inline)) inline int Links::learnt(std::string_view target,
             names_.path.size() + names_.name.size() + target.size() > LabelText::capacity)
             return -1;
         out.assignBlocks(linkLabel_.prefix);
-        appendMappedPiece(out, target, blocks);
-        plain = linkLabel_.plain && !shape.groupBytes;
+        const bool plainPiece = appendMappedFragment(out, target, blocks);
+        plain = linkLabel_.plain && plainPiece;
         return 0;
     }
     const std::size_t filePart = learnableFilePart(target, shape, learntPathHasHash_);
     if (filePart == npos || names_.path.size() + target.size() > LabelText::capacity) return -1;
+    // The two kinds of link to a file take roads of their own from the
+    // shape's one test on: a whole target names the file's first topic.
+    const bool top = shape.hash == npos;
+    if (top) {
+        const FileLabel* file = fileLabels_.find(target);
+        if (file == nullptr) return -1;
+        if (file->result != 0) return file->result;
+        if (!file->topFits || !sameName(names_.HeadLabel, learntHead_)) return -1;
+        out.assignBlocks(file->label);
+        plain = file->plain;
+        return 0;
+    }
     const FileLabel* file = fileLabels_.find(target.substr(0, filePart));
     if (file == nullptr) return -1;
     if (file->result != 0) return file->result;
-    const std::string_view fragment = target.substr(filePart);
-    if (fragment.empty()) {
-        if (!file->topFits || !sameName(names_.HeadLabel, learntHead_)) return -1;
-        out.assignBlocks(file->label);
-    } else {
-        out.assignBlocks(file->label);
-        out.truncate(file->prefixSize);
-        appendMappedPiece(out, fragment, blocks);
-    }
-    plain = file->plain && !shape.groupBytes;
+    out.assignBlocks(file->label);
+    out.truncate(file->prefixSize);
+    const bool plainPiece = appendMappedFragment(out, target.substr(filePart), blocks);
+    plain = file->plain && plainPiece;
     return 0;
 }
 
@@ -493,7 +506,7 @@ void Links::label2rlf(std::string_view anchor, LabelText& out) {
     followDocument();
     if (anchorLabel_.known && uncut <= 2 * LabelText::capacity &&
         anchorLabel_.prefix.size() + 1 + anchor.size() <= LabelText::capacity) {
-        out.assign(anchorLabel_.prefix.view());
+        out.assignBlocks(anchorLabel_.prefix);
         appendMapped(out, "#");
         appendMapped(out, anchor);
         return;

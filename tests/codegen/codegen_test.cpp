@@ -902,6 +902,36 @@ TEST_F(CodegenLinks, LearntLabelsAreWrittenAsTheFirst) {
     }
 }
 
+// The hidden label of a link goes out whole wherever the output buffer
+// stands when the anchor ends: labels shorter than four blocks and up to
+// longer ones, the anchor's end placed at each byte in front of the point
+// where the buffer is full, with and without white space behind it.
+TEST_F(CodegenLinks, HiddenLabelsAreWholeWhereverTheOutputBufferStands) {
+    const std::string fragments[] = {"#s", "#" + std::string(52, 'f'), "#" + std::string(53, 'g'),
+                                     "#" + std::string(54, 'h'), "#" + std::string(60, 'i')};
+    constexpr std::string_view kJumpText = "{\\uldb t}";
+    std::string expected;
+    std::string out = rtfOf([&] {
+        for (std::size_t room = 0; room <= 96; ++room) {
+            // Nothing written holds a line end, so the buffer stands at the
+            // byte count modulo its size.
+            const std::size_t at = expected.size() + kJumpText.size();
+            const std::size_t filler = (2 * kDosBufferSize - room - at % kDosBufferSize) % kDosBufferSize;
+            const std::string& fragment = fragments[room % std::size(fragments)];
+            const bool spaceBehind = room % 2 == 0;
+            Attrs link{{"href", fragment}};
+            cg().printString(std::string(filler, 'x'));
+            cg().cgBeginA(link);
+            cg().cgPcdata(text("t"));
+            cg().cgEndA(spaceBehind);
+            expected += std::string(filler, 'x') + std::string(kJumpText) + "{\\v intro.htm_" + fragment.substr(1) + "}" +
+                        (spaceBehind ? " " : "");
+        }
+    });
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
+}
+
 TEST_F(CodegenLinks, IdInsideLinkTextKeepsTheTarget) {
     Attrs link{{"href", "other.htm"}};
     Attrs broken{{"href", "gone.htm"}};
