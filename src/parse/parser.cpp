@@ -474,15 +474,16 @@ struct Parser::RuleLoops {
 // Runs an element rule from its row. The caller has consumed the start tag,
 // so para_ptr holds its attributes and the symbol behind it is current.
 // Every row has its own copy of the loop (ruleLoop), made from the row at
-// compile time: its begin and end routines are called directly, not through
-// the row, and the branches of each rule's loop learn that rule's content.
+// compile time: the row's routines are constants there, so its begin and end
+// routines are called directly, not through the row, and the branches of
+// each rule's loop learn that rule's content.
 void Parser::runRule(const ElementRule& r) { (this->*kRuleLoops.loop[r.id])(); }
 
 template <std::size_t id>
 void Parser::ruleLoop() {
     constexpr const ElementRule& r = kRules[id];
     if (++nesting > kNestingMax) diag_.fatalError("elements nested too deep");
-    if constexpr (r.beginPlain != nullptr)
+    if (r.beginPlain != nullptr)
         (cg_.*r.beginPlain)();
     else
         (cg_.*r.begin)(para_ptr);
@@ -509,7 +510,7 @@ void Parser::ruleLoop() {
             break;
         }
     }
-    if constexpr (r.finishSpaced != nullptr)
+    if (r.finishSpaced != nullptr)
         (cg_.*r.finishSpaced)(spaceBehind);
     else
         (cg_.*r.finish)();
@@ -656,7 +657,7 @@ inline void Parser::member() {
     if (step.kind == MemberKind::CharacterData) {
         // Most rules hand their character data to pcdata: its work done
         // here, without the call through the row.
-        if constexpr (r.pcdataRoutine == &Parser::pcdata)
+        if (r.pcdataRoutine == &Parser::pcdata)
             handOnText(&CodeGen::cgPcdataRun, &CodeGen::cgPcdata);
         else
             (this->*r.pcdataRoutine)();
