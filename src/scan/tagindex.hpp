@@ -99,7 +99,7 @@ static_assert(!kTagSlots.shared, "every tag has a slot of its own");
 // or kNoTag. The name has kNameLook readable bytes from its start on; those
 // behind it do not count.
 inline std::size_t tagSlotIn(const char* name, std::size_t len) {
-    if (len == 0 || len > kLongestTag) return kNoTag;
+    if (len - 1 >= kLongestTag) return kNoTag;  // empty (the difference wraps) or longer than any tag
 #if defined(__SSE2__)
     // The letters A to Z folded to a to z: a byte is one of them when it
     // lies in the 26 values from 'A' on, which a signed compare tells once
@@ -108,16 +108,21 @@ inline std::size_t tagSlotIn(const char* name, std::size_t len) {
     const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
     const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
     const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    // The slot from the first two characters as they stand in the name,
-    // each folded on its own: not read back from the folded look, which
-    // would wait for the look to be stored.
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(lowerChar(name[0])),
-                                     len > 1 ? static_cast<unsigned char>(lowerChar(name[1])) : 0);
-    if (kTagSlots.size[slot] != len) return kNoTag;
+    // The slot from the first two folded characters, taken from the look's
+    // lowest word in a register (not read back from memory); the second
+    // counts as none for a name of one, by a mask rather than a branch, as
+    // the lengths of the names read follow no pattern.
+    const unsigned firstTwo = static_cast<unsigned>(_mm_cvtsi128_si32(lower));
+    const unsigned secondMask = 0u - static_cast<unsigned>(len > 1);
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(firstTwo),
+                                     static_cast<unsigned char>((firstTwo >> 8) & secondMask));
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
     const unsigned inside = (1u << len) - 1;  // only the name's bytes count
-    if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & inside) != inside) return kNoTag;
-    return slot;
+    // The length and the bytes decided together, in one choice the machine
+    // need not guess.
+    const unsigned matching = static_cast<unsigned>(_mm_movemask_epi8(same));
+    const bool found = (kTagSlots.size[slot] == len) & ((matching & inside) == inside);
+    return found ? slot : kNoTag;
 #else
     char folded[kLongestTag];
     for (std::size_t i = 0; i < len; ++i) folded[i] = lowerChar(name[i]);
