@@ -73,45 +73,59 @@ struct Scanner::Call {
 Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
     : in_(input), buffers_(buffers), diag_(diag) {}
 
-// killSpace behind a tag. Most tags have no white space behind them: where
-// the buffer shows a character that is none, killSpace would read it and
-// set it back, and nothing else.
-inline bool Scanner::spaceBehind() {
-    const std::string_view ahead = in_.ahead();
-    if (!ahead.empty() && !isSpaceBehindTag(static_cast<unsigned char>(ahead[0]))) return false;
+// killSpace behind a tag, `ahead` being what the reader's buffer holds
+// from the read position on. Most tags have no white space behind them:
+// where the buffer shows a character that is none, killSpace would read it
+// and set it back, and nothing else. Most others have a single blank, as
+// killSpace's first look finds it.
+inline bool Scanner::spaceBehind(std::string_view ahead) {
+    if (ahead.size() > 1) {
+        const unsigned char c = static_cast<unsigned char>(ahead[0]);
+        if (!isSpaceBehindTag(c)) return false;
+        if (c == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(ahead[1]))) {
+            in_.passPlain(1);
+            return true;
+        }
+    } else if (!ahead.empty() && !isSpaceBehindTag(static_cast<unsigned char>(ahead[0]))) {
+        return false;
+    }
     return killSpace();
 }
 
 // A complete start tag of this symbol: "pre" opens preformatted text,
 // where white space is data; elsewhere the white space behind the tag is
-// skipped.
-inline int Scanner::finishStartTag(ElementData* record, int sym) {
+// skipped. `behind` is what the reader's buffer holds behind the tag.
+inline int Scanner::finishStartTag(ElementData* record, int sym, std::string_view behind) {
     status = kText;
     record->symbol = sym;
-    record->spaceBehind = false;
+    bool space = false;
     if (sym == SYM_PRE) {
         preFlag = 1;
-        return sym;
+    } else if (preFlag == 0) {
+        space = spaceBehind(behind);
     }
-    if (preFlag == 0) record->spaceBehind = spaceBehind();
+    record->spaceBehind = space;
     return sym;
 }
+inline int Scanner::finishStartTag(ElementData* record, int sym) { return finishStartTag(record, sym, in_.ahead()); }
 
 // A complete end tag of this symbol: "pre" ends preformatted text; the
 // white space behind it is skipped, except where it is data (in pre, and
 // behind the end of a phrase element).
-inline int Scanner::finishEndTag(ElementData* record, int sym) {
+inline int Scanner::finishEndTag(ElementData* record, int sym, std::string_view behind) {
     status = kText;
     record->symbol = sym;
-    record->spaceBehind = false;
+    bool space = false;
     if (sym == SYM_END_PRE) {
         preFlag = 0;
-        record->spaceBehind = spaceBehind();
+        space = spaceBehind(behind);
     } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-        record->spaceBehind = spaceBehind();
+        space = spaceBehind(behind);
     }
+    record->spaceBehind = space;
     return sym;
 }
+inline int Scanner::finishEndTag(ElementData* record, int sym) { return finishEndTag(record, sym, in_.ahead()); }
 
 // The dash rule of the tag states: "--" opens a comment, skipped wherever
 // it stands, and the state goes on; a single "-" goes to `target` and the
@@ -466,6 +480,13 @@ struct TagParts {
 
 bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
 
+// What the reader's buffer holds behind a tag of `size` characters and its
+// ">", read from `ahead` on, once the reader has passed them: the view the
+// tag was read in, without its first size + 1 bytes.
+std::string_view behindTag(std::string_view ahead, std::size_t size) {
+    return std::string_view(ahead.data() + size + 1, ahead.size() - size - 1);
+}
+
 // The start tag behind "<", t its characters up to the ">" (a name first,
 // spaces between the parts; t lies in the reader's buffer): the states from
 // the tag name on, each passing its characters in one search or loop.
@@ -528,11 +549,10 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 // the first sixteen bytes of the buffer, with no white space, line end,
 // dash or "!" among them. One look finds the ">" and tells that the tag is
 // plain; then the name alone decides, as it does for bufferedTag.
-inline int Scanner::plainTag(ElementData* record) {
+inline int Scanner::plainTag(ElementData* record, std::string_view ahead) {
 #if defined(__SSE2__)
     using End = StopBytes<'>'>;
     using Unusual = StopBytes<' ', '\r', '\n', '-', '!'>;
-    const std::string_view ahead = in_.ahead();
     const char* const from = ahead.data();
     if (ahead.size() < 16) return kNotLent;  // near the end of the buffer: bufferedTag
     const unsigned gt = End::stopMask(from);
@@ -542,13 +562,14 @@ inline int Scanner::plainTag(ElementData* record) {
     if (from[0] == '/') {
         if (size < 2) return kNotLent;  // "</>" reads on
         in_.passPlain(size + 1);
-        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1));
+        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1), behindTag(ahead, size));
     }
     if (size == 0) return kNotLent;  // "<>" names a tag ">"
     in_.passPlain(size + 1);
-    return finishStartTag(record, whichSymbolIn(from, size));
+    return finishStartTag(record, whichSymbolIn(from, size), behindTag(ahead, size));
 #else
     (void)record;
+    (void)ahead;
     return kNotLent;
 #endif
 }
@@ -558,9 +579,8 @@ inline int Scanner::plainTag(ElementData* record) {
 // blank and the "=" for all of it at once, and tell that no line end, "--",
 // other blank, "/" or "!" makes it one for bufferedTag or the plain way.
 // The parts are those that bufferedTag's own way for this shape finds.
-inline int Scanner::attributeTag(ElementData* record) {
+inline int Scanner::attributeTag(ElementData* record, std::string_view ahead) {
 #if defined(__SSE2__)
-    const std::string_view ahead = in_.ahead();
     const char* const from = ahead.data();
     if (ahead.size() < 32) return kNotLent;
     auto both = [from](auto stops) {
@@ -587,9 +607,10 @@ inline int Scanner::attributeTag(ElementData* record) {
     in_.passPlain(size + 1);
     attributeInBuffer(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
                       diag_, nodes_);
-    return finishStartTag(record, whichSymbolIn(from, nameEnd));
+    return finishStartTag(record, whichSymbolIn(from, nameEnd), behindTag(ahead, size));
 #else
     (void)record;
+    (void)ahead;
     return kNotLent;
 #endif
 }
@@ -698,15 +719,15 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
 // with them, without the record of a call that collects characters (no
 // character is collected on this way: a lent run is delivered at once).
 // kNotLent where the plain way must go on from the state reached.
-inline int Scanner::tagInBuffer(ElementData* record) {
-    int sym = plainTag(record);
-    if (sym == kNotLent) sym = attributeTag(record);
+inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead) {
+    int sym = plainTag(record, ahead);
+    if (sym == kNotLent) sym = attributeTag(record, ahead);
     return sym != kNotLent ? sym : bufferedTag(record);
 }
 
 inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) {
     for (;;) {
-        if (status == kTagStart) return tagInBuffer(record);
+        if (status == kTagStart) return tagInBuffer(record, in_.ahead());
         if (status == kEntity) {
             const int entity = bufferedEntity(fentity);
             if (entity != kNextChar) return entity;
@@ -720,7 +741,7 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
             in_.passPlain(1);
             status = kTagStart;
             record->list = nullptr;  // the parser has taken the last list over
-            return tagInBuffer(record);
+            return tagInBuffer(record, std::string_view(ahead.data() + 1, ahead.size() - 1));
         }
         if (!lending_) return kNotLent;
         const int behind = lendRun(ftext);
