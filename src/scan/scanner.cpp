@@ -74,58 +74,70 @@ Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
     : in_(input), buffers_(buffers), diag_(diag) {}
 
 // killSpace behind a tag, `ahead` being what the reader's buffer holds
-// from the read position on. Most tags have no white space behind them:
-// where the buffer shows a character that is none, killSpace would read it
-// and set it back, and nothing else. Most others have a single blank, as
-// killSpace's first look finds it.
-inline bool Scanner::spaceBehind(std::string_view ahead) {
-    if (ahead.size() > 1) {
-        const unsigned char c = static_cast<unsigned char>(ahead[0]);
-        if (!isSpaceBehindTag(c)) return false;
-        if (c == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(ahead[1]))) {
-            in_.passPlain(1);
+// behind it, of which the reader has yet to pass the first `pending` bytes
+// (the tag, looked at in the same view). Most tags have no white space
+// behind them: where the buffer shows a character that is none, killSpace
+// would read it and set it back, and nothing else. Most others have a
+// single blank, as killSpace's first look finds it, passed with the tag in
+// one move of the reader.
+inline bool Scanner::spaceBehind(std::string_view ahead, std::size_t pending) {
+    const std::string_view behind(ahead.data() + pending, ahead.size() - pending);
+    if (behind.size() > 1) {
+        const unsigned char c = static_cast<unsigned char>(behind[0]);
+        if (!isSpaceBehindTag(c)) {
+            in_.passPlain(pending);
+            return false;
+        }
+        if (c == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(behind[1]))) {
+            in_.passPlain(pending + 1);
             return true;
         }
-    } else if (!ahead.empty() && !isSpaceBehindTag(static_cast<unsigned char>(ahead[0]))) {
+    } else if (!behind.empty() && !isSpaceBehindTag(static_cast<unsigned char>(behind[0]))) {
+        in_.passPlain(pending);
         return false;
     }
+    in_.passPlain(pending);
     return killSpace();
 }
 
 // A complete start tag of this symbol: "pre" opens preformatted text,
 // where white space is data; elsewhere the white space behind the tag is
-// skipped. `behind` is what the reader's buffer holds behind the tag.
-inline int Scanner::finishStartTag(ElementData* record, int sym, std::string_view behind) {
+// skipped. `ahead` is what the reader's buffer holds, of which the reader
+// has yet to pass the first `pending` bytes (the tag).
+inline int Scanner::finishStartTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending) {
     status = kText;
     record->symbol = sym;
     bool space = false;
-    if (sym == SYM_PRE) {
-        preFlag = 1;
-    } else if (preFlag == 0) {
-        space = spaceBehind(behind);
+    if (sym == SYM_PRE) preFlag = 1;
+    if (sym != SYM_PRE && preFlag == 0) {
+        space = spaceBehind(ahead, pending);
+    } else {
+        in_.passPlain(pending);
     }
     record->spaceBehind = space;
     return sym;
 }
-inline int Scanner::finishStartTag(ElementData* record, int sym) { return finishStartTag(record, sym, in_.ahead()); }
+inline int Scanner::finishStartTag(ElementData* record, int sym) {
+    return finishStartTag(record, sym, in_.ahead(), 0);
+}
 
 // A complete end tag of this symbol: "pre" ends preformatted text; the
 // white space behind it is skipped, except where it is data (in pre, and
 // behind the end of a phrase element).
-inline int Scanner::finishEndTag(ElementData* record, int sym, std::string_view behind) {
+inline int Scanner::finishEndTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending) {
     status = kText;
     record->symbol = sym;
     bool space = false;
-    if (sym == SYM_END_PRE) {
-        preFlag = 0;
-        space = spaceBehind(behind);
-    } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-        space = spaceBehind(behind);
+    if (sym == SYM_END_PRE) preFlag = 0;
+    if (sym == SYM_END_PRE || (preFlag == 0 && !keepsSpaceBehind(sym))) {
+        space = spaceBehind(ahead, pending);
+    } else {
+        in_.passPlain(pending);
     }
     record->spaceBehind = space;
     return sym;
 }
-inline int Scanner::finishEndTag(ElementData* record, int sym) { return finishEndTag(record, sym, in_.ahead()); }
+inline int Scanner::finishEndTag(ElementData* record, int sym) { return finishEndTag(record, sym, in_.ahead(), 0); }
 
 // The dash rule of the tag states: "--" opens a comment, skipped wherever
 // it stands, and the state goes on; a single "-" goes to `target` and the
@@ -480,11 +492,10 @@ struct TagParts {
 
 bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
 
-// What the reader's buffer holds behind a tag of `size` characters and its
-// ">", read from `ahead` on, once the reader has passed them: the view the
-// tag was read in, without its first size + 1 bytes.
-std::string_view behindTag(std::string_view ahead, std::size_t size) {
-    return std::string_view(ahead.data() + size + 1, ahead.size() - size - 1);
+// The view of the reader's buffer without its first n bytes, which the
+// reader has passed.
+std::string_view behind(std::string_view ahead, std::size_t n) {
+    return std::string_view(ahead.data() + n, ahead.size() - n);
 }
 
 // The start tag behind "<", t its characters up to the ">" (a name first,
@@ -549,27 +560,26 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 // the first sixteen bytes of the buffer, with no white space, line end,
 // dash or "!" among them. One look finds the ">" and tells that the tag is
 // plain; then the name alone decides, as it does for bufferedTag.
-inline int Scanner::plainTag(ElementData* record, std::string_view ahead) {
+inline int Scanner::plainTag(ElementData* record, std::string_view ahead, std::size_t skipped) {
 #if defined(__SSE2__)
     using End = StopBytes<'>'>;
     using Unusual = StopBytes<' ', '\r', '\n', '-', '!'>;
-    const char* const from = ahead.data();
-    if (ahead.size() < 16) return kNotLent;  // near the end of the buffer: bufferedTag
+    const char* const from = ahead.data() + skipped;
+    if (ahead.size() - skipped < 16) return kNotLent;  // near the end of the buffer: bufferedTag
     const unsigned gt = End::stopMask(from);
     if (gt == 0) return kNotLent;
     const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
     if ((Unusual::stopMask(from) & ((1u << size) - 1)) != 0) return kNotLent;
     if (from[0] == '/') {
         if (size < 2) return kNotLent;  // "</>" reads on
-        in_.passPlain(size + 1);
-        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1), behindTag(ahead, size));
+        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1), ahead, skipped + size + 1);
     }
     if (size == 0) return kNotLent;  // "<>" names a tag ">"
-    in_.passPlain(size + 1);
-    return finishStartTag(record, whichSymbolIn(from, size), behindTag(ahead, size));
+    return finishStartTag(record, whichSymbolIn(from, size), ahead, skipped + size + 1);
 #else
     (void)record;
     (void)ahead;
+    (void)skipped;
     return kNotLent;
 #endif
 }
@@ -579,10 +589,10 @@ inline int Scanner::plainTag(ElementData* record, std::string_view ahead) {
 // blank and the "=" for all of it at once, and tell that no line end, "--",
 // other blank, "/" or "!" makes it one for bufferedTag or the plain way.
 // The parts are those that bufferedTag's own way for this shape finds.
-inline int Scanner::attributeTag(ElementData* record, std::string_view ahead) {
+inline int Scanner::attributeTag(ElementData* record, std::string_view ahead, std::size_t skipped) {
 #if defined(__SSE2__)
-    const char* const from = ahead.data();
-    if (ahead.size() < 32) return kNotLent;
+    const char* const from = ahead.data() + skipped;
+    if (ahead.size() - skipped < 32) return kNotLent;
     auto both = [from](auto stops) {
         using Stops = decltype(stops);
         return Stops::stopMask(from) | Stops::stopMask(from + 16) << 16;
@@ -604,13 +614,14 @@ inline int Scanner::attributeTag(ElementData* record, std::string_view ahead) {
     const unsigned e = static_cast<unsigned>(__builtin_ctz(equals));
     const unsigned value = e + 1;
     if (value >= size || from[value] == '=') return kNotLent;
-    in_.passPlain(size + 1);
+    in_.passPlain(skipped + size + 1);
     attributeInBuffer(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
                       diag_, nodes_);
-    return finishStartTag(record, whichSymbolIn(from, nameEnd), behindTag(ahead, size));
+    return finishStartTag(record, whichSymbolIn(from, nameEnd), behind(ahead, skipped + size + 1), 0);
 #else
     (void)record;
     (void)ahead;
+    (void)skipped;
     return kNotLent;
 #endif
 }
@@ -719,15 +730,20 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
 // with them, without the record of a call that collects characters (no
 // character is collected on this way: a lent run is delivered at once).
 // kNotLent where the plain way must go on from the state reached.
-inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead) {
-    int sym = plainTag(record, ahead);
-    if (sym == kNotLent) sym = attributeTag(record, ahead);
-    return sym != kNotLent ? sym : bufferedTag(record);
+// `ahead` is what the reader's buffer holds; the tag starts behind its
+// first `skipped` bytes (the "<" where the text state has just found it),
+// which the reader passes with the tag.
+inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped) {
+    int sym = plainTag(record, ahead, skipped);
+    if (sym == kNotLent) sym = attributeTag(record, ahead, skipped);
+    if (sym != kNotLent) return sym;
+    in_.passPlain(skipped);
+    return bufferedTag(record);
 }
 
 inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) {
     for (;;) {
-        if (status == kTagStart) return tagInBuffer(record, in_.ahead());
+        if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
         if (status == kEntity) {
             const int entity = bufferedEntity(fentity);
             if (entity != kNextChar) return entity;
@@ -736,12 +752,11 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
         if (status != kText) return kNotLent;
         const std::string_view ahead = in_.ahead();
         if (!ahead.empty() && ahead[0] == '<') {
-            // A tag right behind the last one: its "<" read in the buffer
-            // as lies reads it, and the text state's rule for it.
-            in_.passPlain(1);
+            // A tag right behind the last one: the text state's rule for
+            // its "<", which the reader passes with the tag.
             status = kTagStart;
             record->list = nullptr;  // the parser has taken the last list over
-            return tagInBuffer(record, std::string_view(ahead.data() + 1, ahead.size() - 1));
+            return tagInBuffer(record, ahead, 1);
         }
         if (!lending_) return kNotLent;
         const int behind = lendRun(ftext);

@@ -71,18 +71,18 @@ private:
     int inBuffer(int ftext, Text<80>& fentity, ElementData* record);
     __attribute__((noinline)) int nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten);
     int lendRun(int ftext);
-    int tagInBuffer(ElementData* record, std::string_view ahead);
-    int plainTag(ElementData* record, std::string_view ahead);
-    int attributeTag(ElementData* record, std::string_view ahead);
+    int tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped);
+    int plainTag(ElementData* record, std::string_view ahead, std::size_t skipped);
+    int attributeTag(ElementData* record, std::string_view ahead, std::size_t skipped);
     // Out of line: the advance step, which has the buffer's road compiled
     // into it, keeps its code small without the rare tag shapes.
     __attribute__((noinline)) int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
-    bool spaceBehind(std::string_view ahead);
+    bool spaceBehind(std::string_view ahead, std::size_t pending);
     int finishStartTag(ElementData* record, int sym);
-    int finishStartTag(ElementData* record, int sym, std::string_view behind);
+    int finishStartTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending);
     int finishEndTag(ElementData* record, int sym);
-    int finishEndTag(ElementData* record, int sym, std::string_view behind);
+    int finishEndTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);
     int textState(Call& k, int c);
