@@ -589,10 +589,14 @@ inline int Scanner::plainTag(ElementData* record, std::string_view ahead, std::s
 // blank and the "=" for all of it at once, and tell that no line end, "--",
 // other blank, "/" or "!" makes it one for bufferedTag or the plain way.
 // The parts are those that bufferedTag's own way for this shape finds.
+// The buffer holds 48 bytes from the tag on (with its padding, 64 may be
+// read), so that the name and the value, each in the first 32 bytes and
+// shorter, have kAttributeWindow readable bytes from their starts on.
 inline int Scanner::attributeTag(ElementData* record, std::string_view ahead, std::size_t skipped) {
 #if defined(__SSE2__)
+    static_assert(32 + kAttributeWindow <= 48 + kDosPadding, "the window of a part lies in what may be read");
     const char* const from = ahead.data() + skipped;
-    if (ahead.size() - skipped < 32) return kNotLent;
+    if (ahead.size() - skipped < 48) return kNotLent;
     auto both = [from](auto stops) {
         using Stops = decltype(stops);
         return Stops::stopMask(from) | Stops::stopMask(from + 16) << 16;
@@ -615,7 +619,7 @@ inline int Scanner::attributeTag(ElementData* record, std::string_view ahead, st
     const unsigned value = e + 1;
     if (value >= size || from[value] == '=') return kNotLent;
     in_.passPlain(skipped + size + 1);
-    attributeInBuffer(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
+    attributeInWindow(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
                       diag_, nodes_);
     return finishStartTag(record, whichSymbolIn(from, nameEnd), behind(ahead, skipped + size + 1), 0);
 #else
