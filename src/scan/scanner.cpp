@@ -41,14 +41,28 @@ constexpr int kSpaceKeepingEnds[] = {
     SYM_END_B, SYM_END_I, SYM_END_TT, SYM_END_EM, SYM_END_STRONG, SYM_END_CITE, SYM_END_CODE, SYM_END_VAR,
 };
 
-constexpr std::array<bool, SYM_COUNT> spaceKeepers() {
-    std::array<bool, SYM_COUNT> keeps{};
-    for (int s : kSpaceKeepingEnds) keeps[static_cast<std::size_t>(s)] = true;
-    return keeps;
-}
-constexpr std::array<bool, SYM_COUNT> kKeepsSpaceBehind = spaceKeepers();
+// What a complete tag of each symbol does behind it: "pre" opens
+// preformatted text, where white space is data, and its end tag ends it;
+// the white space behind a tag is skipped outside preformatted text, except
+// behind the space-keeping ends. The start and end codes of the tags differ
+// (an unknown tag of either kind skips), so that one row per code tells
+// the start and end tags apart without asking which kind the tag is.
+enum AfterTag : unsigned char {
+    kSkipsSpace,  // outside preformatted text
+    kKeepsSpace,
+    kOpensPre,    // no skip: white space is data from here on
+    kEndsPre,     // skips
+};
 
-bool keepsSpaceBehind(int endSymbol) { return kKeepsSpaceBehind[static_cast<std::size_t>(endSymbol)]; }
+constexpr std::array<unsigned char, SYM_COUNT> afterTags() {
+    std::array<unsigned char, SYM_COUNT> rows{};
+    for (unsigned char& row : rows) row = kSkipsSpace;
+    for (int s : kSpaceKeepingEnds) rows[static_cast<std::size_t>(s)] = kKeepsSpace;
+    rows[static_cast<std::size_t>(SYM_PRE)] = kOpensPre;
+    rows[static_cast<std::size_t>(SYM_END_PRE)] = kEndsPre;
+    return rows;
+}
+constexpr std::array<unsigned char, SYM_COUNT> kAfterTags = afterTags();
 
 }  // namespace
 
@@ -100,16 +114,20 @@ inline bool Scanner::spaceBehind(std::string_view ahead, std::size_t pending) {
     return killSpace();
 }
 
-// A complete start tag of this symbol: "pre" opens preformatted text,
-// where white space is data; elsewhere the white space behind the tag is
-// skipped. `ahead` is what the reader's buffer holds, of which the reader
-// has yet to pass the first `pending` bytes (the tag).
-inline int Scanner::finishStartTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending) {
+// A complete start or end tag of this symbol, as kAfterTags says. `ahead`
+// is what the reader's buffer holds, of which the reader has yet to pass
+// the first `pending` bytes (the tag).
+inline int Scanner::finishTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending) {
     status = kText;
     record->symbol = sym;
+    const unsigned after = kAfterTags[static_cast<std::size_t>(sym)];
+    bool skips = after == kSkipsSpace && preFlag == 0;
+    if (__builtin_expect(after >= kOpensPre, 0)) {
+        preFlag = after == kOpensPre ? 1 : 0;
+        skips = after == kEndsPre;
+    }
     bool space = false;
-    if (sym == SYM_PRE) preFlag = 1;
-    if (sym != SYM_PRE && preFlag == 0) {
+    if (skips) {
         space = spaceBehind(ahead, pending);
     } else {
         in_.passPlain(pending);
@@ -117,27 +135,7 @@ inline int Scanner::finishStartTag(ElementData* record, int sym, std::string_vie
     record->spaceBehind = space;
     return sym;
 }
-inline int Scanner::finishStartTag(ElementData* record, int sym) {
-    return finishStartTag(record, sym, in_.ahead(), 0);
-}
-
-// A complete end tag of this symbol: "pre" ends preformatted text; the
-// white space behind it is skipped, except where it is data (in pre, and
-// behind the end of a phrase element).
-inline int Scanner::finishEndTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending) {
-    status = kText;
-    record->symbol = sym;
-    bool space = false;
-    if (sym == SYM_END_PRE) preFlag = 0;
-    if (sym == SYM_END_PRE || (preFlag == 0 && !keepsSpaceBehind(sym))) {
-        space = spaceBehind(ahead, pending);
-    } else {
-        in_.passPlain(pending);
-    }
-    record->spaceBehind = space;
-    return sym;
-}
-inline int Scanner::finishEndTag(ElementData* record, int sym) { return finishEndTag(record, sym, in_.ahead(), 0); }
+inline int Scanner::finishTag(ElementData* record, int sym) { return finishTag(record, sym, in_.ahead(), 0); }
 
 // The dash rule of the tag states: "--" opens a comment, skipped wherever
 // it stands, and the state goes on; a single "-" goes to `target` and the
@@ -196,7 +194,7 @@ int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
         attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -219,7 +217,7 @@ int Scanner::valueState(Call& k, int c) {
 int Scanner::tagNameState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.tagName, kTagName);
     case kEndOfInput:
@@ -244,7 +242,7 @@ int Scanner::endTagNameState(Call& k, int c) {
             if (preFlag == 0) killSpace();
             return kNextChar;
         }
-        return finishEndTag(k.record, whichEndSymbol(k.tagName));
+        return finishTag(k.record, whichEndSymbol(k.tagName));
     case '-':
         return dashRule(k, k.tagName, kEndTagName);
     case kEndOfInput:
@@ -265,7 +263,7 @@ int Scanner::attrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_, &nodes_);
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -308,7 +306,7 @@ int Scanner::tagStartState(Call& k, int c) {
 int Scanner::betweenAttrsState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -331,7 +329,7 @@ int Scanner::afterAttrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_, &nodes_);
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -570,12 +568,11 @@ inline int Scanner::plainTag(ElementData* record, std::string_view ahead, std::s
     if (gt == 0) return kNotLent;
     const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
     if ((Unusual::stopMask(from) & ((1u << size) - 1)) != 0) return kNotLent;
-    if (from[0] == '/') {
-        if (size < 2) return kNotLent;  // "</>" reads on
-        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1), ahead, skipped + size + 1);
-    }
-    if (size == 0) return kNotLent;  // "<>" names a tag ">"
-    return finishStartTag(record, whichSymbolIn(from, size), ahead, skipped + size + 1);
+    // An end tag's name behind its "/", its code by its kind as an index.
+    const std::size_t kind = from[0] == '/' ? tagindex::kEnd : tagindex::kStart;
+    const std::size_t name = size - kind;
+    if (name == 0) return kNotLent;  // "<>" names a tag ">"; "</>" reads on
+    return finishTag(record, tagSymbolIn(kind, from + kind, name), ahead, skipped + size + 1);
 #else
     (void)record;
     (void)ahead;
@@ -621,7 +618,7 @@ inline int Scanner::attributeTag(ElementData* record, std::string_view ahead, st
     in_.passPlain(skipped + size + 1);
     attributeInWindow(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
                       diag_, nodes_);
-    return finishStartTag(record, whichSymbolIn(from, nameEnd), behind(ahead, skipped + size + 1), 0);
+    return finishTag(record, whichSymbolIn(from, nameEnd), behind(ahead, skipped + size + 1), 0);
 #else
     (void)record;
     (void)ahead;
@@ -657,7 +654,7 @@ int Scanner::bufferedTag(ElementData* record) {
         const std::size_t n = static_cast<std::size_t>(gt - name);
         if (n == 0 || n > kNameMost) return kNotLent;  // "</>" reads on
         in_.passPlain(size + 1);
-        return finishEndTag(record, whichEndSymbolIn(name, n));
+        return finishTag(record, whichEndSymbolIn(name, n));
     }
     const char* nameEnd = name;
     while (*nameEnd != ' ' && nameEnd != gt) ++nameEnd;
@@ -665,7 +662,7 @@ int Scanner::bufferedTag(ElementData* record) {
         const std::size_t n = static_cast<std::size_t>(gt - name);
         if (n > kNameMost) return kNotLent;
         in_.passPlain(size + 1);
-        return finishStartTag(record, whichSymbolIn(name, n));
+        return finishTag(record, whichSymbolIn(name, n));
     }
     // Most tags with attributes have one, behind a single blank and with a
     // value: "name attr=value", no other blank, the value not starting with
@@ -683,7 +680,7 @@ int Scanner::bufferedTag(ElementData* record) {
             if (fits(tagName) && fits(attrName) && fits(attrValue)) {
                 in_.passPlain(size + 1);
                 attributeInBuffer(record, attrName, attrValue, diag_, nodes_);
-                return finishStartTag(record, whichSymbolIn(tagName.data(), tagName.size()));
+                return finishTag(record, whichSymbolIn(tagName.data(), tagName.size()));
             }
         }
     }
@@ -709,7 +706,7 @@ int Scanner::bufferedTag(ElementData* record) {
     default:  // behind the name or white space: no attribute in hand
         break;
     }
-    return finishStartTag(record, whichSymbolIn(parts.name.data(), parts.name.size()));
+    return finishTag(record, whichSymbolIn(parts.name.data(), parts.name.size()));
 }
 
 // entity -> "&" { character } ";" read in the buffer: the name may hold any
@@ -729,14 +726,9 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
     return SYM_ENTITY;
 }
 
-// The symbols that stand whole in the reader's buffer, from the text state
-// or behind a "<": what the first rounds of the plain loop below would do
-// with them, without the record of a call that collects characters (no
-// character is collected on this way: a lent run is delivered at once).
-// kNotLent where the plain way must go on from the state reached.
-// `ahead` is what the reader's buffer holds; the tag starts behind its
-// first `skipped` bytes (the "<" where the text state has just found it),
-// which the reader passes with the tag.
+// A tag in the reader's buffer. `ahead` is what the buffer holds; the tag
+// starts behind its first `skipped` bytes (the "<" where the text state has
+// just found it), which the reader passes with the tag.
 inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped) {
     int sym = plainTag(record, ahead, skipped);
     if (sym == kNotLent) sym = attributeTag(record, ahead, skipped);
@@ -745,15 +737,19 @@ inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead, std
     return bufferedTag(record);
 }
 
+// The symbols that stand whole in the reader's buffer, from the text state
+// or behind a "<": what the first rounds of the plain loop below would do
+// with them, without the record of a call that collects characters (no
+// character is collected on this way: a lent run is delivered at once).
+// kNotLent where the plain way must go on from the state reached.
+//
+// One pass, with no loop: a loop would have the compiler load the
+// constants of every search in it before its first round, for each symbol,
+// whichever road the symbol takes. "&;" (nothing delivered) leaves the text
+// state that follows to the plain way, which tries the buffer again.
 inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) {
-    for (;;) {
-        if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
-        if (status == kEntity) {
-            const int entity = bufferedEntity(fentity);
-            if (entity != kNextChar) return entity;
-            continue;  // "&;": the text state goes on
-        }
-        if (status != kText) return kNotLent;
+    if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
+    if (status == kText) {
         const std::string_view ahead = in_.ahead();
         if (!ahead.empty() && ahead[0] == '<') {
             // A tag right behind the last one: the text state's rule for
@@ -772,7 +768,14 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
             status = kEntity;
         }
         if (lent_) return SYM_PCDATA;
+        // An empty run: the "&" stood first (a "<" would have been found above).
+        if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
     }
+    if (status == kEntity) {
+        const int entity = bufferedEntity(fentity);
+        return entity != kNextChar ? entity : kNotLent;
+    }
+    return kNotLent;
 }
 
 int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {

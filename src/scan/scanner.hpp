@@ -79,10 +79,8 @@ private:
     __attribute__((noinline)) int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
     bool spaceBehind(std::string_view ahead, std::size_t pending);
-    int finishStartTag(ElementData* record, int sym);
-    int finishStartTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending);
-    int finishEndTag(ElementData* record, int sym);
-    int finishEndTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending);
+    int finishTag(ElementData* record, int sym);
+    int finishTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);
     int textState(Call& k, int c);

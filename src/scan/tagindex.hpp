@@ -67,12 +67,15 @@ static_assert(kLongestTag < kNameLook, "a tag name and a zero behind it fit one 
 // the row and then one into the row.
 inline constexpr std::size_t kNoTag = kSlots;
 
+// The codes of a slot by kind: kStart, or kEnd for the name of an end tag,
+// so that the kind is an index rather than a choice between two lookups.
+enum TagKind : std::size_t { kStart = 0, kEnd = 1 };
+
 struct TagSlots {
     alignas(kNameLook) char name[kSlots][kNameLook] = {};
     unsigned char size[kSlots] = {};     // 0 for an empty slot
     unsigned char row[kSlots] = {};      // the row of kTags
-    unsigned char start[kSlots + 1] = {};  // the codes of the row, SYM_UNKNOWN for kNoTag
-    unsigned char end[kSlots + 1] = {};
+    unsigned char code[2][kSlots + 1] = {};  // by kind, the codes of the row; SYM_UNKNOWN for kNoTag
     bool shared = false;                 // two tags would share a slot
 };
 static_assert(SYM_COUNT <= 256, "a code fits a byte");
@@ -84,12 +87,12 @@ constexpr TagSlots makeTagSlots() {
         if (slots.size[slot] != 0) slots.shared = true;
         slots.size[slot] = static_cast<unsigned char>(kTags[i].name.size());
         slots.row[slot] = static_cast<unsigned char>(i);
-        slots.start[slot] = static_cast<unsigned char>(kTags[i].start);
-        slots.end[slot] = static_cast<unsigned char>(kTags[i].end);
+        slots.code[kStart][slot] = static_cast<unsigned char>(kTags[i].start);
+        slots.code[kEnd][slot] = static_cast<unsigned char>(kTags[i].end);
         for (std::size_t k = 0; k < kTags[i].name.size(); ++k) slots.name[slot][k] = kTags[i].name[k];
     }
-    slots.start[kNoTag] = SYM_UNKNOWN;
-    slots.end[kNoTag] = SYM_UNKNOWN;
+    slots.code[kStart][kNoTag] = SYM_UNKNOWN;
+    slots.code[kEnd][kNoTag] = SYM_UNKNOWN;
     return slots;
 }
 inline constexpr TagSlots kTagSlots = makeTagSlots();
@@ -148,9 +151,14 @@ inline const TagEntry* findTagIn(const char* name, std::size_t len) {
 // that has sixteen readable bytes from its start on (a name in the reader's
 // buffer, which has the padding of a search behind its bytes), or SYM_UNKNOWN.
 inline int whichSymbolIn(const char* tagName, std::size_t size) {
-    return tagindex::kTagSlots.start[tagindex::tagSlotIn(tagName, size)];
+    return tagindex::kTagSlots.code[tagindex::kStart][tagindex::tagSlotIn(tagName, size)];
 }
 // As whichSymbolIn, the end code.
 inline int whichEndSymbolIn(const char* tagName, std::size_t size) {
-    return tagindex::kTagSlots.end[tagindex::tagSlotIn(tagName, size)];
+    return tagindex::kTagSlots.code[tagindex::kEnd][tagindex::tagSlotIn(tagName, size)];
+}
+// As whichSymbolIn for a start tag's name, whichEndSymbolIn for an end
+// tag's (kind tagindex::kStart or kEnd).
+inline int tagSymbolIn(std::size_t kind, const char* tagName, std::size_t size) {
+    return tagindex::kTagSlots.code[kind][tagindex::tagSlotIn(tagName, size)];
 }
