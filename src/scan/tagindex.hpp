@@ -36,12 +36,14 @@ constexpr bool tagsFitTheIndex() {
     for (const TagEntry& t : kTags) {
         if (t.name.empty() || t.name.size() > kLongestTag || !isLowerLetter(t.name[0])) return false;
         for (char c : t.name) {
-            if (c >= 'A' && c <= 'Z') return false;
+            if (!isLowerLetter(c) && !(c >= '0' && c <= '9')) return false;
         }
     }
     return true;
 }
-static_assert(tagsFitTheIndex(), "tag names are lower case, start with a letter and are at most 10 long");
+// Lower-case letters and digits have the bit 0x20 set: or'ing it in leaves
+// them as they are and folds A to Z (tagSlotIn).
+static_assert(tagsFitTheIndex(), "tag names are lower-case letters and digits, start with a letter, at most 10 long");
 
 // Where a tag name stands in kTagSlots: its length and its first two
 // characters (lower case; the second none for a name of one) mixed so that
@@ -73,6 +75,11 @@ enum TagKind : std::size_t { kStart = 0, kEnd = 1 };
 
 struct TagSlots {
     alignas(kNameLook) char name[kSlots][kNameLook] = {};
+    // 0x20 where the slot's name has a letter, zero elsewhere: or'ed into
+    // a name read, it folds the letters A to Z where the slot has letters
+    // and leaves every other byte as it stands, so that only the letters of
+    // a name match in either case.
+    alignas(kNameLook) char fold[kSlots][kNameLook] = {};
     unsigned char size[kSlots] = {};     // 0 for an empty slot
     unsigned char row[kSlots] = {};      // the row of kTags
     unsigned char code[2][kSlots + 1] = {};  // by kind, the codes of the row; SYM_UNKNOWN for kNoTag
@@ -89,7 +96,10 @@ constexpr TagSlots makeTagSlots() {
         slots.row[slot] = static_cast<unsigned char>(i);
         slots.code[kStart][slot] = static_cast<unsigned char>(kTags[i].start);
         slots.code[kEnd][slot] = static_cast<unsigned char>(kTags[i].end);
-        for (std::size_t k = 0; k < kTags[i].name.size(); ++k) slots.name[slot][k] = kTags[i].name[k];
+        for (std::size_t k = 0; k < kTags[i].name.size(); ++k) {
+            slots.name[slot][k] = kTags[i].name[k];
+            slots.fold[slot][k] = isLowerLetter(kTags[i].name[k]) ? 0x20 : 0;
+        }
     }
     slots.code[kStart][kNoTag] = SYM_UNKNOWN;
     slots.code[kEnd][kNoTag] = SYM_UNKNOWN;
@@ -104,21 +114,19 @@ static_assert(!kTagSlots.shared, "every tag has a slot of its own");
 inline std::size_t tagSlotIn(const char* name, std::size_t len) {
     if (len - 1 >= kLongestTag) return kNoTag;  // empty (the difference wraps) or longer than any tag
 #if defined(__SSE2__)
-    // The letters A to Z folded to a to z: a byte is one of them when it
-    // lies in the 26 values from 'A' on, which a signed compare tells once
-    // 'A' is moved to the lowest signed byte.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
-    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
-    const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
-    const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    // The slot from the first two folded characters, taken from the look's
-    // lowest word in a register (not read back from memory); the second
-    // counts as none for a name of one, by a mask rather than a branch, as
-    // the lengths of the names read follow no pattern.
-    const unsigned firstTwo = static_cast<unsigned>(_mm_cvtsi128_si32(lower));
+    // The slot from the first two characters with the bit 0x20 or'ed in,
+    // which folds A to Z and leaves the letters and digits of the tags as
+    // they are: a name of a tag finds its slot in either case, and a name
+    // whose characters it changes otherwise is no tag's and fails the
+    // compare below in whatever slot it finds. The second counts as none
+    // for a name of one, by a mask rather than a branch, as the lengths of
+    // the names read follow no pattern.
     const unsigned secondMask = 0u - static_cast<unsigned>(len > 1);
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(firstTwo),
-                                     static_cast<unsigned char>((firstTwo >> 8) & secondMask));
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(name[0] | 0x20),
+                                     static_cast<unsigned char>((name[1] | 0x20) & secondMask));
+    // The name folded where the slot's name has letters, in one look.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    const __m128i lower = _mm_or_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.fold[slot])));
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
     const unsigned inside = (1u << len) - 1;  // only the name's bytes count
     // The length and the bytes decided together, in one choice the machine
