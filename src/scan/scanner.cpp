@@ -4,6 +4,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 #include "scan/tagindex.hpp"
@@ -558,16 +562,24 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 // the first sixteen bytes of the buffer, with no white space, line end,
 // dash or "!" among them. One look finds the ">" and tells that the tag is
 // plain; then the name alone decides, as it does for bufferedTag.
+//
+// The blank, the line ends and "!" are told by one compare, with every
+// byte up to "!": the other control characters it takes in too are
+// ordinary in a name, and a tag that holds one goes on to the other ways,
+// which read it as the name alone decides as well.
 inline int Scanner::plainTag(ElementData* record, std::string_view ahead, std::size_t skipped) {
 #if defined(__SSE2__)
     using End = StopBytes<'>'>;
-    using Unusual = StopBytes<' ', '\r', '\n', '-', '!'>;
+    static_assert(' ' < '!' && '\r' < '!' && '\n' < '!', "the blank and the line ends lie below the \"!\"");
     const char* const from = ahead.data() + skipped;
     if (ahead.size() - skipped < 16) return kNotLent;  // near the end of the buffer: bufferedTag
     const unsigned gt = End::stopMask(from);
     if (gt == 0) return kNotLent;
     const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
-    if ((Unusual::stopMask(from) & ((1u << size) - 1)) != 0) return kNotLent;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned upToBang =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8('!')), v)));
+    if (((upToBang | StopBytes<'-'>::stopMask(from)) & ((1u << size) - 1)) != 0) return kNotLent;
     // An end tag's name behind its "/", its code by its kind as an index.
     const std::size_t kind = from[0] == '/' ? tagindex::kEnd : tagindex::kStart;
     const std::size_t name = size - kind;

@@ -197,6 +197,7 @@ TEST_P(ScannerTest, Streams) {
         {"<a\thref=x>", "? EOF"},                       // a tab is part of the name
         {"<\tb>", "? EOF"},
         {"< b>", "b EOF"},
+        {"</b\x01><B\x1f>x</p\t><h\x11>", R"(? ? "x" ? ? EOF)"},  // control characters are part of the name
         {"<X a=1 A=2>", "?(a=1 A=2) EOF"},              // duplicates kept, unknown tags too
         // one attribute behind one blank, and the shapes next to it
         {"<A HREF=#s>x", R"(a(HREF=#s) "x" EOF)"},
