@@ -62,6 +62,13 @@ public:
         dosSkip(FpI.get(), n);
         Spalte += static_cast<int>(n);
     }
+    // Moves over the first n bytes of ahead(), which end with a line end (a
+    // LF, a lone CR or CR LF) and hold no other.
+    void passLineEnd(std::size_t n) {
+        dosSkip(FpI.get(), n);
+        ++Zeile;
+        Spalte = 0;
+    }
 
     // A whole text run without a copy: when ahead() holds the characters up
     // to the next '<' or '&', and they are at most `most` bytes, the reader

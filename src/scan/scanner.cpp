@@ -93,14 +93,14 @@ Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
 
 // killSpace behind a tag, `ahead` being what the reader's buffer holds
 // behind it, of which the reader has yet to pass the first `pending` bytes
-// (the tag, looked at in the same view). Most tags have no white space
-// behind them: where the buffer shows a character that is none, killSpace
-// would read it and set it back, and nothing else. Most others have a
-// single blank, as killSpace's first look finds it, passed with the tag in
-// one move of the reader.
+// (the tag, looked at in the same view, with no line end). Most tags have
+// no white space behind them: where the buffer shows a character that is
+// none, killSpace would read it and set it back, and nothing else. Most
+// others have a single blank, as killSpace's first look finds it, or a
+// single line end, each passed with the tag in one move of the reader.
 inline bool Scanner::spaceBehind(std::string_view ahead, std::size_t pending) {
     const std::string_view behind(ahead.data() + pending, ahead.size() - pending);
-    if (behind.size() > 1) {
+    if (behind.size() > 2) {
         const unsigned char c = static_cast<unsigned char>(behind[0]);
         if (!isSpaceBehindTag(c)) {
             in_.passPlain(pending);
@@ -108,6 +108,11 @@ inline bool Scanner::spaceBehind(std::string_view ahead, std::size_t pending) {
         }
         if (c == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(behind[1]))) {
             in_.passPlain(pending + 1);
+            return true;
+        }
+        const std::size_t lineEnd = c == '\r' && behind[1] == '\n' ? 2 : 1;  // CR LF is one line end
+        if ((c == '\n' || c == '\r') && !isSpaceBehindTag(static_cast<unsigned char>(behind[lineEnd]))) {
+            in_.passLineEnd(pending + lineEnd);
             return true;
         }
     } else if (!behind.empty() && !isSpaceBehindTag(static_cast<unsigned char>(behind[0]))) {

@@ -29,8 +29,9 @@ public:
     void killComment();     // skips up to and including the next "--"
     void killDefinition();  // skips up to and including the next ">"
     // Skips white space behind a tag and leaves the next character unread;
-    // true when there was any.
-    bool killSpace();
+    // true when there was any. Out of line: the buffer's road, compiled into
+    // the advance step, looks at the common white space itself.
+    __attribute__((noinline)) bool killSpace();
 
     // One place of the input to read twice: mark keeps the reader's position
     // (its single saved one) with the scanner's state, reset goes back there.

@@ -314,6 +314,7 @@ TEST_P(ScannerTest, LineAndColumnAfterEachSymbol) {
         // skipped line ends count; the character behind them is read again
         {"<P>\n   text", R"(p@2:3 "text"@2:8)"},
         {"<p>\n\n</p>\n", R"(p@3:0 /p@4:0 EOF@4:1)"},
+        {"<p>\r\n<b>x<i>\ry</i>\r\n", R"(p@2:0 b@2:3 "x"@2:5 i@3:0 "y"@3:2 /i@3:5 "\n"@4:1)"},
         {"a\r\nb &amp;\n", R"("a\nb "@2:3 &amp;@2:7 "\n"@3:1)"},
     };
     for (const StreamCase& c : cases) {
