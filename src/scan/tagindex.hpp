@@ -81,6 +81,7 @@ struct TagSlots {
     // a name match in either case.
     alignas(kNameLook) char fold[kSlots][kNameLook] = {};
     unsigned char size[kSlots] = {};     // 0 for an empty slot
+    unsigned short bytes[kSlots] = {};   // a bit for each byte of the slot's name, from the lowest on
     unsigned char row[kSlots] = {};      // the row of kTags
     unsigned char code[2][kSlots + 1] = {};  // by kind, the codes of the row; SYM_UNKNOWN for kNoTag
     bool shared = false;                 // two tags would share a slot
@@ -93,6 +94,7 @@ constexpr TagSlots makeTagSlots() {
         const std::size_t slot = slotOf(kTags[i].name);
         if (slots.size[slot] != 0) slots.shared = true;
         slots.size[slot] = static_cast<unsigned char>(kTags[i].name.size());
+        slots.bytes[slot] = static_cast<unsigned short>((1u << kTags[i].name.size()) - 1);
         slots.row[slot] = static_cast<unsigned char>(i);
         slots.code[kStart][slot] = static_cast<unsigned char>(kTags[i].start);
         slots.code[kEnd][slot] = static_cast<unsigned char>(kTags[i].end);
@@ -128,9 +130,10 @@ inline std::size_t tagSlotIn(const char* name, std::size_t len) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
     const __m128i lower = _mm_or_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.fold[slot])));
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
-    const unsigned inside = (1u << len) - 1;  // only the name's bytes count
-    // The length and the bytes decided together, in one choice the machine
-    // need not guess.
+    // Only the name's bytes count: where the slot's name is as long, they
+    // are its bytes. The length and the bytes decided together, in one
+    // choice the machine need not guess.
+    const unsigned inside = kTagSlots.bytes[slot];
     const unsigned matching = static_cast<unsigned>(_mm_movemask_epi8(same));
     const bool found = (kTagSlots.size[slot] == len) & ((matching & inside) == inside);
     return found ? slot : kNoTag;
