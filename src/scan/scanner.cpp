@@ -579,12 +579,16 @@ inline int Scanner::plainTag(ElementData* record, std::string_view ahead, std::s
     const char* const from = ahead.data() + skipped;
     if (ahead.size() - skipped < 16) return kNotLent;  // near the end of the buffer: bufferedTag
     const unsigned gt = End::stopMask(from);
-    if (gt == 0) return kNotLent;
-    const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const unsigned upToBang =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8('!')), v)));
-    if (((upToBang | StopBytes<'-'>::stopMask(from)) & ((1u << size) - 1)) != 0) return kNotLent;
+    // Plain where nothing unusual stands in front of the first ">": one
+    // choice, the tag without a ">" in its first sixteen bytes taken for
+    // one with something unusual beyond them (the bit 16, in front of the
+    // ">" only where there is none).
+    const unsigned unusual = upToBang | StopBytes<'-'>::stopMask(from) | 0x10000u;
+    if ((unusual & ((gt & (0u - gt)) - 1)) != 0) return kNotLent;
+    const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
     // An end tag's name behind its "/", its code by its kind as an index.
     const std::size_t kind = from[0] == '/' ? tagindex::kEnd : tagindex::kStart;
     const std::size_t name = size - kind;
