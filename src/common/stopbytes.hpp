@@ -72,6 +72,40 @@ struct StopBytes {
 #endif
     }
 
+    // As findPadded, and tells besides whether any of the Marks bytes
+    // stands in front of the stop found (marked is set then, and never
+    // cleared): the same looks find both.
+    template <typename Marks>
+    static const char* findPaddedNoting(const char* p, const char* end, bool* marked) {
+#if defined(__SSE2__)
+        unsigned seen = 0;
+        while (p < end) {
+            unsigned mask = stopMask(p);
+            unsigned marks = Marks::stopMask(p);
+            const std::ptrdiff_t left = end - p;
+            if (left < 16) {  // the last look: only the bytes in front of end count
+                const unsigned inside = (1u << left) - 1;
+                mask &= inside;
+                marks &= inside;
+            }
+            if (mask != 0) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+                seen |= marks & ((1u << at) - 1);
+                if (seen != 0) *marked = true;
+                return p + at;
+            }
+            seen |= marks;
+            p += 16;
+        }
+        if (seen != 0) *marked = true;
+        return end;
+#else
+        const char* stop = find(p, end);
+        if (Marks::find(p, stop) != stop) *marked = true;
+        return stop;
+#endif
+    }
+
     // As find, for a range inside a buffer that is a whole number of
     // sixteen-byte blocks from `blocks` on (a Text of such a capacity): each
     // look is one of the buffer's blocks, masked to the range, so that no

@@ -105,16 +105,8 @@ private:
 // registers, not read back from where it was stored (a read of both halves
 // at once, which would wait for the two stores).
 inline int InputFile::liesRun(std::string_view* run, std::size_t most, bool* plain) {
-    // One search for every byte the run's reading must look at: its end,
-    // the line ends and the TextMarks. Most runs hold none but their end,
-    // which the first search finds; each of the others is looked at and
-    // the search goes on behind it.
-    using RunBytes = StopBytes<'<', '&', '\r', '\n', '\\', '{', '}', '\t'>;
-    static_assert(TextMarks::contains('\\') && TextMarks::contains('{') && TextMarks::contains('}') &&
-                      TextMarks::contains('\t'),
-                  "the run's bytes hold the TextMarks");
-    static_assert(RunBytes::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
-    using RunEnds = StopBytes<'<', '&'>;
+    using RunStops = StopBytes<'<', '&', '\r', '\n'>;
+    static_assert(RunStops::kPadding <= kDosPadding, "the reader's buffer has the padding of a search");
     const std::string_view a = ahead();
     const char* const from = a.data();
     const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
@@ -125,17 +117,19 @@ inline int InputFile::liesRun(std::string_view* run, std::size_t most, bool* pla
     std::ptrdiff_t lineStart = -static_cast<std::ptrdiff_t>(Spalte);
     int lines = 0;
     bool marked = false;  // a line end or one of the TextMarks stands in the run
-    const char* p = RunBytes::findPadded(from, end);  // end lies in the buffer, which has the padding
-    for (;; p = RunBytes::findPadded(p + 1, end)) {
+    const char* p = RunStops::findPaddedNoting<TextMarks>(from, end, &marked);
+    for (;; p = RunStops::findPadded(p, end)) {  // end lies in the buffer, which has the padding
         if (p == end) return -1;  // the run goes on beyond what may be taken
-        if (RunEnds::contains(static_cast<unsigned char>(*p))) break;
-        marked = true;
-        if (*p != '\r' && *p != '\n') continue;  // one of the TextMarks
+        // '<' and '&' lie above the line ends among the stops: one compare.
+        static_assert('<' > '\r' && '&' > '\r' && '\n' < '\r', "the run's ends above its line ends");
+        if (static_cast<unsigned char>(*p) > '\r') break;
         // A line end; a CR is one with the LF behind it, which must be at hand.
         if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
         if (p + 1 == end) return -1;
+        ++p;
         ++lines;
-        lineStart = p + 1 - from;
+        lineStart = p - from;
+        marked = true;
     }
     const std::size_t n = static_cast<std::size_t>(p - from);
     dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
