@@ -147,6 +147,18 @@ public:
         buf_[len_] = '\0';
     }
 
+    // As assignPadded, for at most Most characters (whole blocks, less than
+    // the capacity) that have Most readable bytes from their start on: one
+    // copy of fixed size, with no loop whose end depends on n, of which
+    // only the n characters count.
+    template <std::size_t Most>
+    void assignWindow(const char* from, std::size_t n) {
+        static_assert(Most % 16 == 0 && Most < N, "whole blocks within the buffer");
+        std::memcpy(buf_, from, Most);
+        len_ = n;
+        buf_[len_] = '\0';
+    }
+
     // Keeps the first n characters (n larger than the text keeps it all).
     void truncate(std::size_t n) {
         if (n < len_) {

@@ -122,6 +122,12 @@ void attribut2element(ElementData* record, std::string_view name, std::string_vi
 // padding of a search behind them: each copied a block at a time.
 void attributeInBuffer(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
                        ElementNodes& nodes);
+// As attributeInBuffer, for a name and a value of at most kAttributeWindow
+// characters each, that have kAttributeWindow readable bytes from the start
+// of each on: each copied in one copy of that size.
+inline constexpr std::size_t kAttributeWindow = 32;
+void attributeInWindow(ElementData* record, std::string_view name, std::string_view value, Diagnostics& diag,
+                       ElementNodes& nodes);
 // Releases every node of the list; an empty list is allowed.
 void freeElementList(ElementEntry* list);
 

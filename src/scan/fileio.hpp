@@ -62,6 +62,13 @@ public:
         dosSkip(FpI.get(), n);
         Spalte += static_cast<int>(n);
     }
+    // Moves over the first n bytes of ahead(), which end with a line end (a
+    // LF, a lone CR or CR LF) and hold no other.
+    void passLineEnd(std::size_t n) {
+        dosSkip(FpI.get(), n);
+        ++Zeile;
+        Spalte = 0;
+    }
 
     // A whole text run without a copy: when ahead() holds the characters up
     // to the next '<' or '&', and they are at most `most` bytes, the reader
@@ -103,29 +110,31 @@ inline int InputFile::liesRun(std::string_view* run, std::size_t most, bool* pla
     const std::string_view a = ahead();
     const char* const from = a.data();
     const char* const end = from + (a.size() < most + 1 ? a.size() : most + 1);
-    const char* lineStart = nullptr;  // behind the last line end of the run
+    // Where the line of the '<' or '&' starts, counted from `from`: behind
+    // the last line end of the run, or Spalte bytes in front of the run
+    // where it holds none, so that the column comes out of one sum either
+    // way, with no choice the machine would have to guess.
+    std::ptrdiff_t lineStart = -static_cast<std::ptrdiff_t>(Spalte);
     int lines = 0;
     bool marked = false;  // a line end or one of the TextMarks stands in the run
     const char* p = RunStops::findPaddedNoting<TextMarks>(from, end, &marked);
     for (;; p = RunStops::findPadded(p, end)) {  // end lies in the buffer, which has the padding
         if (p == end) return -1;  // the run goes on beyond what may be taken
-        if (*p == '<' || *p == '&') break;
+        // '<' and '&' lie above the line ends among the stops: one compare.
+        static_assert('<' > '\r' && '&' > '\r' && '\n' < '\r', "the run's ends above its line ends");
+        if (static_cast<unsigned char>(*p) > '\r') break;
         // A line end; a CR is one with the LF behind it, which must be at hand.
         if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
         if (p + 1 == end) return -1;
         ++p;
         ++lines;
-        lineStart = p;
+        lineStart = p - from;
         marked = true;
     }
     const std::size_t n = static_cast<std::size_t>(p - from);
     dosSkip(FpI.get(), n + 1);  // the run and the '<' or '&'
-    if (lines > 0) {
-        Zeile += lines;
-        Spalte = static_cast<int>(p - lineStart) + 1;
-    } else {
-        Spalte += static_cast<int>(n) + 1;
-    }
+    Zeile += lines;
+    Spalte = static_cast<int>(static_cast<std::ptrdiff_t>(n) - lineStart) + 1;
     *run = std::string_view(from, n);
     *plain = !marked;
     return static_cast<unsigned char>(*p);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/stopbytes.hpp"
 #include "common/utils.hpp"
 #include "scan/tagindex.hpp"
@@ -41,14 +45,28 @@ constexpr int kSpaceKeepingEnds[] = {
     SYM_END_B, SYM_END_I, SYM_END_TT, SYM_END_EM, SYM_END_STRONG, SYM_END_CITE, SYM_END_CODE, SYM_END_VAR,
 };
 
-constexpr std::array<bool, SYM_COUNT> spaceKeepers() {
-    std::array<bool, SYM_COUNT> keeps{};
-    for (int s : kSpaceKeepingEnds) keeps[static_cast<std::size_t>(s)] = true;
-    return keeps;
-}
-constexpr std::array<bool, SYM_COUNT> kKeepsSpaceBehind = spaceKeepers();
+// What a complete tag of each symbol does behind it: "pre" opens
+// preformatted text, where white space is data, and its end tag ends it;
+// the white space behind a tag is skipped outside preformatted text, except
+// behind the space-keeping ends. The start and end codes of the tags differ
+// (an unknown tag of either kind skips), so that one row per code tells
+// the start and end tags apart without asking which kind the tag is.
+enum AfterTag : unsigned char {
+    kSkipsSpace,  // outside preformatted text
+    kKeepsSpace,
+    kOpensPre,    // no skip: white space is data from here on
+    kEndsPre,     // skips
+};
 
-bool keepsSpaceBehind(int endSymbol) { return kKeepsSpaceBehind[static_cast<std::size_t>(endSymbol)]; }
+constexpr std::array<unsigned char, SYM_COUNT> afterTags() {
+    std::array<unsigned char, SYM_COUNT> rows{};
+    for (unsigned char& row : rows) row = kSkipsSpace;
+    for (int s : kSpaceKeepingEnds) rows[static_cast<std::size_t>(s)] = kKeepsSpace;
+    rows[static_cast<std::size_t>(SYM_PRE)] = kOpensPre;
+    rows[static_cast<std::size_t>(SYM_END_PRE)] = kEndsPre;
+    return rows;
+}
+constexpr std::array<unsigned char, SYM_COUNT> kAfterTags = afterTags();
 
 }  // namespace
 
@@ -73,45 +91,60 @@ struct Scanner::Call {
 Scanner::Scanner(InputFile& input, TextBuffers& buffers, Diagnostics& diag)
     : in_(input), buffers_(buffers), diag_(diag) {}
 
-// killSpace behind a tag. Most tags have no white space behind them: where
-// the buffer shows a character that is none, killSpace would read it and
-// set it back, and nothing else.
-inline bool Scanner::spaceBehind() {
-    const std::string_view ahead = in_.ahead();
-    if (!ahead.empty() && !isSpaceBehindTag(static_cast<unsigned char>(ahead[0]))) return false;
+// killSpace behind a tag, `ahead` being what the reader's buffer holds
+// behind it, of which the reader has yet to pass the first `pending` bytes
+// (the tag, looked at in the same view, with no line end). Most tags have
+// no white space behind them: where the buffer shows a character that is
+// none, killSpace would read it and set it back, and nothing else. Most
+// others have a single blank, as killSpace's first look finds it, or a
+// single line end, each passed with the tag in one move of the reader.
+inline bool Scanner::spaceBehind(std::string_view ahead, std::size_t pending) {
+    const std::string_view behind(ahead.data() + pending, ahead.size() - pending);
+    if (behind.size() > 2) {
+        const unsigned char c = static_cast<unsigned char>(behind[0]);
+        if (!isSpaceBehindTag(c)) {
+            in_.passPlain(pending);
+            return false;
+        }
+        if (c == ' ' && !isSpaceBehindTag(static_cast<unsigned char>(behind[1]))) {
+            in_.passPlain(pending + 1);
+            return true;
+        }
+        const std::size_t lineEnd = c == '\r' && behind[1] == '\n' ? 2 : 1;  // CR LF is one line end
+        if ((c == '\n' || c == '\r') && !isSpaceBehindTag(static_cast<unsigned char>(behind[lineEnd]))) {
+            in_.passLineEnd(pending + lineEnd);
+            return true;
+        }
+    } else if (!behind.empty() && !isSpaceBehindTag(static_cast<unsigned char>(behind[0]))) {
+        in_.passPlain(pending);
+        return false;
+    }
+    in_.passPlain(pending);
     return killSpace();
 }
 
-// A complete start tag of this symbol: "pre" opens preformatted text,
-// where white space is data; elsewhere the white space behind the tag is
-// skipped.
-inline int Scanner::finishStartTag(ElementData* record, int sym) {
+// A complete start or end tag of this symbol, as kAfterTags says. `ahead`
+// is what the reader's buffer holds, of which the reader has yet to pass
+// the first `pending` bytes (the tag).
+inline int Scanner::finishTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending) {
     status = kText;
     record->symbol = sym;
-    record->spaceBehind = false;
-    if (sym == SYM_PRE) {
-        preFlag = 1;
-        return sym;
+    const unsigned after = kAfterTags[static_cast<std::size_t>(sym)];
+    bool skips = after == kSkipsSpace && preFlag == 0;
+    if (__builtin_expect(after >= kOpensPre, 0)) {
+        preFlag = after == kOpensPre ? 1 : 0;
+        skips = after == kEndsPre;
     }
-    if (preFlag == 0) record->spaceBehind = spaceBehind();
+    bool space = false;
+    if (skips) {
+        space = spaceBehind(ahead, pending);
+    } else {
+        in_.passPlain(pending);
+    }
+    record->spaceBehind = space;
     return sym;
 }
-
-// A complete end tag of this symbol: "pre" ends preformatted text; the
-// white space behind it is skipped, except where it is data (in pre, and
-// behind the end of a phrase element).
-inline int Scanner::finishEndTag(ElementData* record, int sym) {
-    status = kText;
-    record->symbol = sym;
-    record->spaceBehind = false;
-    if (sym == SYM_END_PRE) {
-        preFlag = 0;
-        record->spaceBehind = spaceBehind();
-    } else if (preFlag == 0 && !keepsSpaceBehind(sym)) {
-        record->spaceBehind = spaceBehind();
-    }
-    return sym;
-}
+inline int Scanner::finishTag(ElementData* record, int sym) { return finishTag(record, sym, in_.ahead(), 0); }
 
 // The dash rule of the tag states: "--" opens a comment, skipped wherever
 // it stands, and the state goes on; a single "-" goes to `target` and the
@@ -170,7 +203,7 @@ int Scanner::valueState(Call& k, int c) {
     switch (c) {
     case '>':
         attribut2element(k.record, k.attrName, k.attrValue, diag_, &nodes_);
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -193,7 +226,7 @@ int Scanner::valueState(Call& k, int c) {
 int Scanner::tagNameState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.tagName, kTagName);
     case kEndOfInput:
@@ -218,7 +251,7 @@ int Scanner::endTagNameState(Call& k, int c) {
             if (preFlag == 0) killSpace();
             return kNextChar;
         }
-        return finishEndTag(k.record, whichEndSymbol(k.tagName));
+        return finishTag(k.record, whichEndSymbol(k.tagName));
     case '-':
         return dashRule(k, k.tagName, kEndTagName);
     case kEndOfInput:
@@ -239,7 +272,7 @@ int Scanner::attrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_, &nodes_);
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -282,7 +315,7 @@ int Scanner::tagStartState(Call& k, int c) {
 int Scanner::betweenAttrsState(Call& k, int c) {
     switch (c) {
     case '>':
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrName, kAttrName);
     case kEndOfInput:
@@ -305,7 +338,7 @@ int Scanner::afterAttrNameState(Call& k, int c) {
         return kNextChar;
     case '>':
         attribut2element(k.record, k.attrName, "", diag_, &nodes_);
-        return finishStartTag(k.record, whichSymbol(k.tagName));
+        return finishTag(k.record, whichSymbol(k.tagName));
     case '-':
         return dashRule(k, k.attrValue, kValue);
     case kEndOfInput:
@@ -466,6 +499,12 @@ struct TagParts {
 
 bool fits(std::string_view piece) { return piece.size() <= kNameMost; }
 
+// The view of the reader's buffer without its first n bytes, which the
+// reader has passed.
+std::string_view behind(std::string_view ahead, std::size_t n) {
+    return std::string_view(ahead.data() + n, ahead.size() - n);
+}
+
 // The start tag behind "<", t its characters up to the ">" (a name first,
 // spaces between the parts; t lies in the reader's buffer): the states from
 // the tag name on, each passing its characters in one search or loop.
@@ -528,27 +567,37 @@ bool splitStartTag(std::string_view t, std::size_t nameFrom, TagParts& parts) {
 // the first sixteen bytes of the buffer, with no white space, line end,
 // dash or "!" among them. One look finds the ">" and tells that the tag is
 // plain; then the name alone decides, as it does for bufferedTag.
-inline int Scanner::plainTag(ElementData* record) {
+//
+// The blank, the line ends and "!" are told by one compare, with every
+// byte up to "!": the other control characters it takes in too are
+// ordinary in a name, and a tag that holds one goes on to the other ways,
+// which read it as the name alone decides as well.
+inline int Scanner::plainTag(ElementData* record, std::string_view ahead, std::size_t skipped) {
 #if defined(__SSE2__)
     using End = StopBytes<'>'>;
-    using Unusual = StopBytes<' ', '\r', '\n', '-', '!'>;
-    const std::string_view ahead = in_.ahead();
-    const char* const from = ahead.data();
-    if (ahead.size() < 16) return kNotLent;  // near the end of the buffer: bufferedTag
+    static_assert(' ' < '!' && '\r' < '!' && '\n' < '!', "the blank and the line ends lie below the \"!\"");
+    const char* const from = ahead.data() + skipped;
+    if (ahead.size() - skipped < 16) return kNotLent;  // near the end of the buffer: bufferedTag
     const unsigned gt = End::stopMask(from);
-    if (gt == 0) return kNotLent;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned upToBang =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8('!')), v)));
+    // Plain where nothing unusual stands in front of the first ">": one
+    // choice, the tag without a ">" in its first sixteen bytes taken for
+    // one with something unusual beyond them (the bit 16, in front of the
+    // ">" only where there is none).
+    const unsigned unusual = upToBang | StopBytes<'-'>::stopMask(from) | 0x10000u;
+    if ((unusual & ((gt & (0u - gt)) - 1)) != 0) return kNotLent;
     const unsigned size = static_cast<unsigned>(__builtin_ctz(gt));
-    if ((Unusual::stopMask(from) & ((1u << size) - 1)) != 0) return kNotLent;
-    if (from[0] == '/') {
-        if (size < 2) return kNotLent;  // "</>" reads on
-        in_.passPlain(size + 1);
-        return finishEndTag(record, whichEndSymbolIn(from + 1, size - 1));
-    }
-    if (size == 0) return kNotLent;  // "<>" names a tag ">"
-    in_.passPlain(size + 1);
-    return finishStartTag(record, whichSymbolIn(from, size));
+    // An end tag's name behind its "/", its code by its kind as an index.
+    const std::size_t kind = from[0] == '/' ? tagindex::kEnd : tagindex::kStart;
+    const std::size_t name = size - kind;
+    if (name == 0) return kNotLent;  // "<>" names a tag ">"; "</>" reads on
+    return finishTag(record, tagSymbolIn(kind, from + kind, name), ahead, skipped + size + 1);
 #else
     (void)record;
+    (void)ahead;
+    (void)skipped;
     return kNotLent;
 #endif
 }
@@ -558,11 +607,14 @@ inline int Scanner::plainTag(ElementData* record) {
 // blank and the "=" for all of it at once, and tell that no line end, "--",
 // other blank, "/" or "!" makes it one for bufferedTag or the plain way.
 // The parts are those that bufferedTag's own way for this shape finds.
-inline int Scanner::attributeTag(ElementData* record) {
+// The buffer holds 48 bytes from the tag on (with its padding, 64 may be
+// read), so that the name and the value, each in the first 32 bytes and
+// shorter, have kAttributeWindow readable bytes from their starts on.
+inline int Scanner::attributeTag(ElementData* record, std::string_view ahead, std::size_t skipped) {
 #if defined(__SSE2__)
-    const std::string_view ahead = in_.ahead();
-    const char* const from = ahead.data();
-    if (ahead.size() < 32) return kNotLent;
+    static_assert(32 + kAttributeWindow <= 48 + kDosPadding, "the window of a part lies in what may be read");
+    const char* const from = ahead.data() + skipped;
+    if (ahead.size() - skipped < 48) return kNotLent;
     auto both = [from](auto stops) {
         using Stops = decltype(stops);
         return Stops::stopMask(from) | Stops::stopMask(from + 16) << 16;
@@ -584,12 +636,14 @@ inline int Scanner::attributeTag(ElementData* record) {
     const unsigned e = static_cast<unsigned>(__builtin_ctz(equals));
     const unsigned value = e + 1;
     if (value >= size || from[value] == '=') return kNotLent;
-    in_.passPlain(size + 1);
-    attributeInBuffer(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
+    in_.passPlain(skipped + size + 1);
+    attributeInWindow(record, std::string_view(from + attr, e - attr), std::string_view(from + value, size - value),
                       diag_, nodes_);
-    return finishStartTag(record, whichSymbolIn(from, nameEnd));
+    return finishTag(record, whichSymbolIn(from, nameEnd), behind(ahead, skipped + size + 1), 0);
 #else
     (void)record;
+    (void)ahead;
+    (void)skipped;
     return kNotLent;
 #endif
 }
@@ -621,7 +675,7 @@ int Scanner::bufferedTag(ElementData* record) {
         const std::size_t n = static_cast<std::size_t>(gt - name);
         if (n == 0 || n > kNameMost) return kNotLent;  // "</>" reads on
         in_.passPlain(size + 1);
-        return finishEndTag(record, whichEndSymbolIn(name, n));
+        return finishTag(record, whichEndSymbolIn(name, n));
     }
     const char* nameEnd = name;
     while (*nameEnd != ' ' && nameEnd != gt) ++nameEnd;
@@ -629,7 +683,7 @@ int Scanner::bufferedTag(ElementData* record) {
         const std::size_t n = static_cast<std::size_t>(gt - name);
         if (n > kNameMost) return kNotLent;
         in_.passPlain(size + 1);
-        return finishStartTag(record, whichSymbolIn(name, n));
+        return finishTag(record, whichSymbolIn(name, n));
     }
     // Most tags with attributes have one, behind a single blank and with a
     // value: "name attr=value", no other blank, the value not starting with
@@ -647,7 +701,7 @@ int Scanner::bufferedTag(ElementData* record) {
             if (fits(tagName) && fits(attrName) && fits(attrValue)) {
                 in_.passPlain(size + 1);
                 attributeInBuffer(record, attrName, attrValue, diag_, nodes_);
-                return finishStartTag(record, whichSymbolIn(tagName.data(), tagName.size()));
+                return finishTag(record, whichSymbolIn(tagName.data(), tagName.size()));
             }
         }
     }
@@ -673,7 +727,7 @@ int Scanner::bufferedTag(ElementData* record) {
     default:  // behind the name or white space: no attribute in hand
         break;
     }
-    return finishStartTag(record, whichSymbolIn(parts.name.data(), parts.name.size()));
+    return finishTag(record, whichSymbolIn(parts.name.data(), parts.name.size()));
 }
 
 // entity -> "&" { character } ";" read in the buffer: the name may hold any
@@ -693,34 +747,37 @@ int Scanner::bufferedEntity(Text<80>& fentity) {
     return SYM_ENTITY;
 }
 
+// A tag in the reader's buffer. `ahead` is what the buffer holds; the tag
+// starts behind its first `skipped` bytes (the "<" where the text state has
+// just found it), which the reader passes with the tag.
+inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped) {
+    int sym = plainTag(record, ahead, skipped);
+    if (sym == kNotLent) sym = attributeTag(record, ahead, skipped);
+    if (sym != kNotLent) return sym;
+    in_.passPlain(skipped);
+    return bufferedTag(record);
+}
+
 // The symbols that stand whole in the reader's buffer, from the text state
 // or behind a "<": what the first rounds of the plain loop below would do
 // with them, without the record of a call that collects characters (no
 // character is collected on this way: a lent run is delivered at once).
 // kNotLent where the plain way must go on from the state reached.
-inline int Scanner::tagInBuffer(ElementData* record) {
-    int sym = plainTag(record);
-    if (sym == kNotLent) sym = attributeTag(record);
-    return sym != kNotLent ? sym : bufferedTag(record);
-}
-
+//
+// One pass, with no loop: a loop would have the compiler load the
+// constants of every search in it before its first round, for each symbol,
+// whichever road the symbol takes. "&;" (nothing delivered) leaves the text
+// state that follows to the plain way, which tries the buffer again.
 inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) {
-    for (;;) {
-        if (status == kTagStart) return tagInBuffer(record);
-        if (status == kEntity) {
-            const int entity = bufferedEntity(fentity);
-            if (entity != kNextChar) return entity;
-            continue;  // "&;": the text state goes on
-        }
-        if (status != kText) return kNotLent;
+    if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
+    if (status == kText) {
         const std::string_view ahead = in_.ahead();
         if (!ahead.empty() && ahead[0] == '<') {
-            // A tag right behind the last one: its "<" read in the buffer
-            // as lies reads it, and the text state's rule for it.
-            in_.passPlain(1);
+            // A tag right behind the last one: the text state's rule for
+            // its "<", which the reader passes with the tag.
             status = kTagStart;
             record->list = nullptr;  // the parser has taken the last list over
-            return tagInBuffer(record);
+            return tagInBuffer(record, ahead, 1);
         }
         if (!lending_) return kNotLent;
         const int behind = lendRun(ftext);
@@ -732,7 +789,14 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
             status = kEntity;
         }
         if (lent_) return SYM_PCDATA;
+        // An empty run: the "&" stood first (a "<" would have been found above).
+        if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
     }
+    if (status == kEntity) {
+        const int entity = bufferedEntity(fentity);
+        return entity != kNextChar ? entity : kNotLent;
+    }
+    return kNotLent;
 }
 
 int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {

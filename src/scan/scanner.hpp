@@ -29,8 +29,9 @@ public:
     void killComment();     // skips up to and including the next "--"
     void killDefinition();  // skips up to and including the next ">"
     // Skips white space behind a tag and leaves the next character unread;
-    // true when there was any.
-    bool killSpace();
+    // true when there was any. Out of line: the buffer's road, compiled into
+    // the advance step, looks at the common white space itself.
+    __attribute__((noinline)) bool killSpace();
 
     // One place of the input to read twice: mark keeps the reader's position
     // (its single saved one) with the scanner's state, reset goes back there.
@@ -71,16 +72,16 @@ private:
     int inBuffer(int ftext, Text<80>& fentity, ElementData* record);
     __attribute__((noinline)) int nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten);
     int lendRun(int ftext);
-    int tagInBuffer(ElementData* record);
-    int plainTag(ElementData* record);
-    int attributeTag(ElementData* record);
+    int tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped);
+    int plainTag(ElementData* record, std::string_view ahead, std::size_t skipped);
+    int attributeTag(ElementData* record, std::string_view ahead, std::size_t skipped);
     // Out of line: the advance step, which has the buffer's road compiled
     // into it, keeps its code small without the rare tag shapes.
     __attribute__((noinline)) int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
-    bool spaceBehind();
-    int finishStartTag(ElementData* record, int sym);
-    int finishEndTag(ElementData* record, int sym);
+    bool spaceBehind(std::string_view ahead, std::size_t pending);
+    int finishTag(ElementData* record, int sym);
+    int finishTag(ElementData* record, int sym, std::string_view ahead, std::size_t pending);
     int dashRule(Call& k, Text<80>& target, int then);
     int collectText(Call& k, int c);
     int textState(Call& k, int c);

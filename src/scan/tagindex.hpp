@@ -36,12 +36,14 @@ constexpr bool tagsFitTheIndex() {
     for (const TagEntry& t : kTags) {
         if (t.name.empty() || t.name.size() > kLongestTag || !isLowerLetter(t.name[0])) return false;
         for (char c : t.name) {
-            if (c >= 'A' && c <= 'Z') return false;
+            if (!isLowerLetter(c) && !(c >= '0' && c <= '9')) return false;
         }
     }
     return true;
 }
-static_assert(tagsFitTheIndex(), "tag names are lower case, start with a letter and are at most 10 long");
+// Lower-case letters and digits have the bit 0x20 set: or'ing it in leaves
+// them as they are and folds A to Z (tagSlotIn).
+static_assert(tagsFitTheIndex(), "tag names are lower-case letters and digits, start with a letter, at most 10 long");
 
 // Where a tag name stands in kTagSlots: its length and its first two
 // characters (lower case; the second none for a name of one) mixed so that
@@ -67,12 +69,21 @@ static_assert(kLongestTag < kNameLook, "a tag name and a zero behind it fit one 
 // the row and then one into the row.
 inline constexpr std::size_t kNoTag = kSlots;
 
+// The codes of a slot by kind: kStart, or kEnd for the name of an end tag,
+// so that the kind is an index rather than a choice between two lookups.
+enum TagKind : std::size_t { kStart = 0, kEnd = 1 };
+
 struct TagSlots {
     alignas(kNameLook) char name[kSlots][kNameLook] = {};
+    // 0x20 where the slot's name has a letter, zero elsewhere: or'ed into
+    // a name read, it folds the letters A to Z where the slot has letters
+    // and leaves every other byte as it stands, so that only the letters of
+    // a name match in either case.
+    alignas(kNameLook) char fold[kSlots][kNameLook] = {};
     unsigned char size[kSlots] = {};     // 0 for an empty slot
+    unsigned short bytes[kSlots] = {};   // a bit for each byte of the slot's name, from the lowest on
     unsigned char row[kSlots] = {};      // the row of kTags
-    unsigned char start[kSlots + 1] = {};  // the codes of the row, SYM_UNKNOWN for kNoTag
-    unsigned char end[kSlots + 1] = {};
+    unsigned char code[2][kSlots + 1] = {};  // by kind, the codes of the row; SYM_UNKNOWN for kNoTag
     bool shared = false;                 // two tags would share a slot
 };
 static_assert(SYM_COUNT <= 256, "a code fits a byte");
@@ -83,13 +94,17 @@ constexpr TagSlots makeTagSlots() {
         const std::size_t slot = slotOf(kTags[i].name);
         if (slots.size[slot] != 0) slots.shared = true;
         slots.size[slot] = static_cast<unsigned char>(kTags[i].name.size());
+        slots.bytes[slot] = static_cast<unsigned short>((1u << kTags[i].name.size()) - 1);
         slots.row[slot] = static_cast<unsigned char>(i);
-        slots.start[slot] = static_cast<unsigned char>(kTags[i].start);
-        slots.end[slot] = static_cast<unsigned char>(kTags[i].end);
-        for (std::size_t k = 0; k < kTags[i].name.size(); ++k) slots.name[slot][k] = kTags[i].name[k];
+        slots.code[kStart][slot] = static_cast<unsigned char>(kTags[i].start);
+        slots.code[kEnd][slot] = static_cast<unsigned char>(kTags[i].end);
+        for (std::size_t k = 0; k < kTags[i].name.size(); ++k) {
+            slots.name[slot][k] = kTags[i].name[k];
+            slots.fold[slot][k] = isLowerLetter(kTags[i].name[k]) ? 0x20 : 0;
+        }
     }
-    slots.start[kNoTag] = SYM_UNKNOWN;
-    slots.end[kNoTag] = SYM_UNKNOWN;
+    slots.code[kStart][kNoTag] = SYM_UNKNOWN;
+    slots.code[kEnd][kNoTag] = SYM_UNKNOWN;
     return slots;
 }
 inline constexpr TagSlots kTagSlots = makeTagSlots();
@@ -99,25 +114,29 @@ static_assert(!kTagSlots.shared, "every tag has a slot of its own");
 // or kNoTag. The name has kNameLook readable bytes from its start on; those
 // behind it do not count.
 inline std::size_t tagSlotIn(const char* name, std::size_t len) {
-    if (len == 0 || len > kLongestTag) return kNoTag;
+    if (len - 1 >= kLongestTag) return kNoTag;  // empty (the difference wraps) or longer than any tag
 #if defined(__SSE2__)
-    // The letters A to Z folded to a to z: a byte is one of them when it
-    // lies in the 26 values from 'A' on, which a signed compare tells once
-    // 'A' is moved to the lowest signed byte.
+    // The slot from the first two characters with the bit 0x20 or'ed in,
+    // which folds A to Z and leaves the letters and digits of the tags as
+    // they are: a name of a tag finds its slot in either case, and a name
+    // whose characters it changes otherwise is no tag's and fails the
+    // compare below in whatever slot it finds. The second counts as none
+    // for a name of one, by a mask rather than a branch, as the lengths of
+    // the names read follow no pattern.
+    const unsigned secondMask = 0u - static_cast<unsigned>(len > 1);
+    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(name[0] | 0x20),
+                                     static_cast<unsigned char>((name[1] | 0x20) & secondMask));
+    // The name folded where the slot's name has letters, in one look.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
-    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
-    const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
-    const __m128i lower = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    // The slot from the first two characters as they stand in the name,
-    // each folded on its own: not read back from the folded look, which
-    // would wait for the look to be stored.
-    const std::size_t slot = tagSlot(len, static_cast<unsigned char>(lowerChar(name[0])),
-                                     len > 1 ? static_cast<unsigned char>(lowerChar(name[1])) : 0);
-    if (kTagSlots.size[slot] != len) return kNoTag;
+    const __m128i lower = _mm_or_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.fold[slot])));
     const __m128i same = _mm_cmpeq_epi8(lower, _mm_load_si128(reinterpret_cast<const __m128i*>(kTagSlots.name[slot])));
-    const unsigned inside = (1u << len) - 1;  // only the name's bytes count
-    if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & inside) != inside) return kNoTag;
-    return slot;
+    // Only the name's bytes count: where the slot's name is as long, they
+    // are its bytes. The length and the bytes decided together, in one
+    // choice the machine need not guess.
+    const unsigned inside = kTagSlots.bytes[slot];
+    const unsigned matching = static_cast<unsigned>(_mm_movemask_epi8(same));
+    const bool found = (kTagSlots.size[slot] == len) & ((matching & inside) == inside);
+    return found ? slot : kNoTag;
 #else
     char folded[kLongestTag];
     for (std::size_t i = 0; i < len; ++i) folded[i] = lowerChar(name[i]);
@@ -143,9 +162,14 @@ inline const TagEntry* findTagIn(const char* name, std::size_t len) {
 // that has sixteen readable bytes from its start on (a name in the reader's
 // buffer, which has the padding of a search behind its bytes), or SYM_UNKNOWN.
 inline int whichSymbolIn(const char* tagName, std::size_t size) {
-    return tagindex::kTagSlots.start[tagindex::tagSlotIn(tagName, size)];
+    return tagindex::kTagSlots.code[tagindex::kStart][tagindex::tagSlotIn(tagName, size)];
 }
 // As whichSymbolIn, the end code.
 inline int whichEndSymbolIn(const char* tagName, std::size_t size) {
-    return tagindex::kTagSlots.end[tagindex::tagSlotIn(tagName, size)];
+    return tagindex::kTagSlots.code[tagindex::kEnd][tagindex::tagSlotIn(tagName, size)];
+}
+// As whichSymbolIn for a start tag's name, whichEndSymbolIn for an end
+// tag's (kind tagindex::kStart or kEnd).
+inline int tagSymbolIn(std::size_t kind, const char* tagName, std::size_t size) {
+    return tagindex::kTagSlots.code[kind][tagindex::tagSlotIn(tagName, size)];
 }

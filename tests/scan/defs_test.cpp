@@ -80,6 +80,36 @@ TEST(ElementSymbols, OnlyTheWholeNameMatches) {
     }
 }
 
+// The lookup in the buffer against a plain one (A to Z folded, the whole
+// name compared with each tag's), for every tag name with each of its
+// characters, and the one behind it, replaced by every byte: one bit away
+// from a letter or digit, or in the other case, a name matches only as the
+// plain lookup says.
+TEST(ElementSymbols, NamesInTheBufferAsThePlainLookup) {
+    auto plain = [](std::string_view name, bool end) {
+        for (const tagindex::TagEntry& t : tagindex::kTags) {
+            if (t.name.size() != name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size(); ++i) same = same && tagindex::lowerChar(name[i]) == t.name[i];
+            if (same) return end ? t.end : t.start;
+        }
+        return SYM_UNKNOWN;
+    };
+    for (const tagindex::TagEntry& t : tagindex::kTags) {
+        for (std::size_t at = 0; at <= t.name.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string name(t.name);
+                if (at == name.size())
+                    name += static_cast<char>(byte);
+                else
+                    name[at] = static_cast<char>(byte);
+                ASSERT_EQ(startIn(name), plain(name, false)) << testing::PrintToString(name);
+                ASSERT_EQ(endIn(name), plain(name, true)) << testing::PrintToString(name);
+            }
+        }
+    }
+}
+
 TEST(AttributeLists, AppendKeepsOrderAndCopies) {
     TextSink sink;
     Diagnostics diag(sink);

@@ -197,6 +197,7 @@ TEST_P(ScannerTest, Streams) {
         {"<a\thref=x>", "? EOF"},                       // a tab is part of the name
         {"<\tb>", "? EOF"},
         {"< b>", "b EOF"},
+        {"</b\x01><B\x1f>x</p\t><h\x11>", R"(? ? "x" ? ? EOF)"},  // control characters are part of the name
         {"<X a=1 A=2>", "?(a=1 A=2) EOF"},              // duplicates kept, unknown tags too
         // one attribute behind one blank, and the shapes next to it
         {"<A HREF=#s>x", R"(a(HREF=#s) "x" EOF)"},
@@ -313,6 +314,7 @@ TEST_P(ScannerTest, LineAndColumnAfterEachSymbol) {
         // skipped line ends count; the character behind them is read again
         {"<P>\n   text", R"(p@2:3 "text"@2:8)"},
         {"<p>\n\n</p>\n", R"(p@3:0 /p@4:0 EOF@4:1)"},
+        {"<p>\r\n<b>x<i>\ry</i>\r\n", R"(p@2:0 b@2:3 "x"@2:5 i@3:0 "y"@3:2 /i@3:5 "\n"@4:1)"},
         {"a\r\nb &amp;\n", R"("a\nb "@2:3 &amp;@2:7 "\n"@3:1)"},
     };
     for (const StreamCase& c : cases) {
