@@ -78,12 +78,23 @@ struct StopBytes {
     template <typename Marks>
     static const char* findPaddedNoting(const char* p, const char* end, bool* marked) {
 #if defined(__SSE2__)
+        // Each look takes two blocks where sixteen bytes or more are left
+        // (the second then reaches at most kPadding beyond end): most texts
+        // between tags are shorter than 32 bytes and are found in one look,
+        // whether they are shorter than 16 or not, with no choice between
+        // one look and two that the machine would have to guess.
         unsigned seen = 0;
         while (p < end) {
+            const std::ptrdiff_t left = end - p;
             unsigned mask = stopMask(p);
             unsigned marks = Marks::stopMask(p);
-            const std::ptrdiff_t left = end - p;
-            if (left < 16) {  // the last look: only the bytes in front of end count
+            std::ptrdiff_t step = 16;
+            if (left >= 16) {
+                mask |= stopMask(p + 16) << 16;
+                marks |= Marks::stopMask(p + 16) << 16;
+                step = 32;
+            }
+            if (left < step) {  // the last look: only the bytes in front of end count
                 const unsigned inside = (1u << left) - 1;
                 mask &= inside;
                 marks &= inside;
@@ -95,7 +106,7 @@ struct StopBytes {
                 return p + at;
             }
             seen |= marks;
-            p += 16;
+            p += step;
         }
         if (seen != 0) *marked = true;
         return end;
