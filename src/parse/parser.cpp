@@ -664,7 +664,13 @@ inline void Parser::member() {
         advance();
     } else if (step.kind == MemberKind::Element) {
         advance();
-        (this->*kRuleLoops.loop[step.index])();
+        // The anchor, the commonest element of running text, called
+        // directly: a choice of two ways is foreseen better than where a
+        // call through the table goes.
+        if (step.index == R_A)
+            ruleLoop<R_A>();
+        else
+            (this->*kRuleLoops.loop[step.index])();
     } else if (step.kind == MemberKind::Entity) {
         (this->*r.entityRoutine)();
         advance();

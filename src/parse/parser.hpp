@@ -82,7 +82,7 @@ private:
     // The loop of the element rule in row id of the rules, and its step for a
     // symbol of the content (parser.cpp).
     template <std::size_t id>
-    void ruleLoop();
+    __attribute__((noinline)) void ruleLoop();
     template <std::size_t id>
     void member();
     using RuleLoop = void (Parser::*)();
