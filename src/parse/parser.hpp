@@ -80,7 +80,8 @@ private:
     void reject(const RuleMessages& messages);
     void runRule(const ElementRule& r);
     // The loop of the element rule in row id of the rules, and its step for a
-    // symbol of the content (parser.cpp).
+    // symbol of the content (parser.cpp). Out of line wherever it is called
+    // directly, so that no member step takes a copy of a loop into it.
     template <std::size_t id>
     __attribute__((noinline)) void ruleLoop();
     template <std::size_t id>
