@@ -754,8 +754,10 @@ inline int Scanner::tagInBuffer(ElementData* record, std::string_view ahead, std
     int sym = plainTag(record, ahead, skipped);
     if (sym == kNotLent) sym = attributeTag(record, ahead, skipped);
     if (sym != kNotLent) return sym;
+    // Any other shape is left behind the "<" in the tag state, where the
+    // plain way starts with bufferedTag.
     in_.passPlain(skipped);
-    return bufferedTag(record);
+    return kNotLent;
 }
 
 // The symbols that stand whole in the reader's buffer, from the text state
