@@ -444,8 +444,12 @@ void Parser::copyPara() {
 // and saved registers; the scanner's own way and its rare parts stay calls.
 __attribute__((flatten)) void Parser::advance() {
     copyPara();
-    symbol = scanner_.nextSym(ftext, fentity, &elementDaten);
+    const int sym = scanner_.nextSymInBuffer(ftext, fentity, &elementDaten);
+    if (__builtin_expect(sym == Scanner::kNotInBuffer, 0)) return advancePlain();
+    symbol = sym;
 }
+
+void Parser::advancePlain() { symbol = scanner_.nextSymPlain(ftext, fentity, &elementDaten); }
 
 // Skips the symbol, which the rule does not accept, so that the text around
 // it goes on being parsed in the rule: the end of the input ends the run;

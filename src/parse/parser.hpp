@@ -75,6 +75,8 @@ private:
     struct Columns;     // the columns of a table while it is measured (tables.cpp)
     struct SavedStart;  // where the parse pass of a table starts (tables.cpp)
 
+    // The advance step's symbols that the scanner reads its own way.
+    __attribute__((noinline)) void advancePlain();
     void handOnText(void (CodeGen::*lent)(std::string_view), void (CodeGen::*buffered)(int));
     // Skips the current symbol, which the rule does not accept, with its report.
     void reject(const RuleMessages& messages);

@@ -801,10 +801,16 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
     return kNotLent;
 }
 
-int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
+static_assert(Scanner::kNotInBuffer == kNotLent, "the buffer's road leaves with the code of its parts");
+
+int Scanner::nextSymInBuffer(int ftext, Text<80>& fentity, ElementData* elementDaten) {
     if (lent_) keepText();
     fentity.clear();
-    const int sym = inBuffer(ftext, fentity, elementDaten);
+    return inBuffer(ftext, fentity, elementDaten);
+}
+
+int Scanner::nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten) {
+    const int sym = nextSymInBuffer(ftext, fentity, elementDaten);
     if (sym != kNotLent) return sym;
     return nextSymPlain(ftext, fentity, elementDaten);
 }

@@ -25,6 +25,13 @@ public:
     // a tag's symbol, attribute list and whether white space behind it was
     // skipped go into `elementDaten`.
     int nextSym(int ftext, Text<80>& fentity, ElementData* elementDaten);
+    // nextSym in two halves, for a caller that has the first compiled into
+    // it: nextSymInBuffer reads the symbols that stand whole in the reader's
+    // buffer, and gives kNotInBuffer for any other, its state left where
+    // the plain way, nextSymPlain, goes on.
+    static constexpr int kNotInBuffer = -2;
+    int nextSymInBuffer(int ftext, Text<80>& fentity, ElementData* elementDaten);
+    __attribute__((noinline)) int nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten);
 
     void killComment();     // skips up to and including the next "--"
     void killDefinition();  // skips up to and including the next ">"
@@ -70,7 +77,6 @@ private:
 
     int dispatch(Call& k, int c);
     int inBuffer(int ftext, Text<80>& fentity, ElementData* record);
-    __attribute__((noinline)) int nextSymPlain(int ftext, Text<80>& fentity, ElementData* elementDaten);
     int lendRun(int ftext);
     int tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped);
     int plainTag(ElementData* record, std::string_view ahead, std::size_t skipped);
