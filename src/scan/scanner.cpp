@@ -791,8 +791,8 @@ inline int Scanner::inBuffer(int ftext, Text<80>& fentity, ElementData* record) 
             status = kEntity;
         }
         if (lent_) return SYM_PCDATA;
-        // An empty run: the "&" stood first (a "<" would have been found above).
-        if (status == kTagStart) return tagInBuffer(record, in_.ahead(), 0);
+        // An empty run: the "&" stood first (a "<" was taken above), and
+        // the entity behind it is read next.
     }
     if (status == kEntity) {
         const int entity = bufferedEntity(fentity);

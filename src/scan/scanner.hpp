@@ -81,8 +81,8 @@ private:
     int tagInBuffer(ElementData* record, std::string_view ahead, std::size_t skipped);
     int plainTag(ElementData* record, std::string_view ahead, std::size_t skipped);
     int attributeTag(ElementData* record, std::string_view ahead, std::size_t skipped);
-    // Out of line: the advance step, which has the buffer's road compiled
-    // into it, keeps its code small without the rare tag shapes.
+    // The plain way's first look at a tag of a shape that the buffer's road
+    // leaves to it; out of line, as the rare shapes are.
     __attribute__((noinline)) int bufferedTag(ElementData* record);
     int bufferedEntity(Text<80>& fentity);
     bool spaceBehind(std::string_view ahead, std::size_t pending);
