@@ -27,13 +27,14 @@ void TopicStream::startBlock() {
     // The last record begun before this block, its first record (none
     // yet), and the last topic header begun before it.
     header_ = {lastRecord_, kNoPosition, lastHeader_};
-    encoder_.reset();
+    if (compressed_) {
+        encoder_.reset();
+        return;
+    }
     // A plain block is made in place, its header in front.
     plain_.clear();
-    if (!compressed_) {
-        plain_.reserve(kTopicBlockSize);
-        plain_.resize(kTopicBlockHeader);
-    }
+    plain_.reserve(kTopicBlockSize);
+    plain_.resize(kTopicBlockHeader);
 }
 
 std::size_t TopicStream::blockExpanded() const {
