@@ -42,8 +42,22 @@ void Bytes::compressedS32(std::int32_t value) {
 
 void Bytes::fixedString(std::string_view text, std::size_t width) {
     text = text.substr(0, width);
-    data_.append(text);
-    data_.append(width - text.size(), '\0');
+    bytes(text);
+    zeros(width - text.size());
+}
+
+std::string Bytes::take() {
+    data_.resize(size_);
+    std::string out = std::move(data_);
+    data_.clear();
+    size_ = 0;
+    return out;
+}
+
+void Bytes::grow(std::size_t n) {
+    // Twice the room, so that a buffer written byte by byte grows seldom;
+    // a small one first takes the room the string holds in itself.
+    data_.resize(std::max({size_ + n, 2 * data_.size(), data_.capacity()}));
 }
 
 void Bytes::patchU32(std::size_t offset, std::uint32_t value) {

@@ -79,7 +79,7 @@ void HelpFileSystem::endStreamed() {
     h.u32(static_cast<std::uint32_t>(streamedUsed_));
     h.u8(0);
     for (std::size_t i = 0; i < h.size(); ++i) {
-        patches_.push_back({streamedHeader_ + i, static_cast<unsigned char>(h.str()[i])});
+        patches_.push_back({streamedHeader_ + i, static_cast<unsigned char>(h.view()[i])});
     }
 }
 
@@ -114,7 +114,7 @@ bool HelpFileSystem::close(std::string* why) {
     head.u32(static_cast<std::uint32_t>(dirAt));
     head.u32(0xFFFFFFFF);  // no free list: the files lie back to back
     head.u32(static_cast<std::uint32_t>(written_));
-    for (std::size_t i = 0; i < head.size(); ++i) patches_.push_back({i, static_cast<unsigned char>(head.str()[i])});
+    for (std::size_t i = 0; i < head.size(); ++i) patches_.push_back({i, static_cast<unsigned char>(head.view()[i])});
 
     // The patches in file order, each run of adjacent bytes in one write.
     std::stable_sort(patches_.begin(), patches_.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });

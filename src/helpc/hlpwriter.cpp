@@ -145,13 +145,14 @@ struct HelpWriter::State {
     RecordText run;
     ParagraphFormat runFormat;
     bool runOpen = false;
+    Bytes recordData1;  // the LinkData1 of the run's record
 
     // The table row being read.
     bool inRow = false;
     RowFormat row;
     std::size_t columns = 0;
     unsigned column = 0;
-    Bytes rowData;      // column layout and cells
+    Bytes rowData;      // the LinkData1: the room for its sizes, the column layout and cells
     RecordText rowText;  // the text of all cells
     RecordText cell;     // the open paragraph run of the cell
     ParagraphFormat cellFormat;
@@ -209,7 +210,7 @@ struct HelpWriter::State {
         std::size_t used = para.length(), commands = para.commands().size();
         if (inRow) {
             used += rowText.length() + cell.length();
-            commands += rowData.size() + cell.commands().size();
+            commands += rowData.size() - kSizesRoom + cell.commands().size();
         }
         if (used < kParagraphMost && commands + commandBytes <= kCommandsMost) return kParagraphMost - used;
         if (!paraCut) {
@@ -296,7 +297,7 @@ void HelpWriter::State::anchor(std::uint32_t offset) {
 void HelpWriter::State::flushRun() {
     if (!runOpen) return;
     run.command(kCmdEnd);
-    const std::string data1 = textRecordData1(runFormat, run);
+    const std::string_view data1 = textRecordData1(runFormat, run, recordData1);
     TopicStream::Record r;
     r.type = kTextRecord;
     r.data1 = data1;
@@ -395,7 +396,7 @@ void HelpWriter::State::closeCell() {
 void HelpWriter::State::writeRow() {
     closeCell();
     rowData.i16(kTableRowEnd);
-    std::string data1 = tableRecordData1(rowData.view(), rowText.length());
+    const std::string_view data1 = finishRecordData1(rowData, rowText.length());
     TopicStream::Record r;
     r.type = kTableRecord;
     r.data1 = data1;
@@ -672,6 +673,7 @@ void HelpWriter::beginRow(const RowFormat& row) {
     }
     RowFormat layout = row;
     if (layout.rightEdges.empty()) layout.rightEdges.push_back(layout.left + 2880);
+    beginRecordData1(s.rowData);
     putTableColumns(s.rowData, layout, s.columns);
     s.currentTopic().scrollingSeen = true;
 }

@@ -85,8 +85,8 @@ KeywordTable::Files KeywordTable::files() const {
         map.u32(starts[page]);
         map.u16(static_cast<unsigned>(page));
     }
-    f.data = std::move(data.str());
-    f.map = std::move(map.str());
+    f.data = data.take();
+    f.map = map.take();
     return f;
 }
 
@@ -108,7 +108,7 @@ std::string mapFile(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& 
         b.u32(number);
         b.u32(offset);
     }
-    return std::move(b.str());
+    return b.take();
 }
 
 }  // namespace helpc
