@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <thread>
 
 #include "common/utils.hpp"
 #include "helpc/fonts.hpp"
@@ -14,6 +15,7 @@
 #include "helpc/records.hpp"
 #include "helpc/systemfile.hpp"
 #include "helpc/topicstream.hpp"
+#include "platform/blocks.hpp"
 #include "platform/dosfile.hpp"
 
 namespace helpc {
@@ -68,6 +70,14 @@ std::uint32_t generationTime() {
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
+// The threads that compress |TOPIC beside the one that reads: one per core
+// but the reader's, at most seven; none in the plain build.
+unsigned compressingThreads() {
+    if (!kFastRoads) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores - 1, 7u);
+}
+
 // The blocks of |TOPIC go into the container as its first file.
 class StreamedTopic final : public BlockOutput {
 public:
@@ -94,7 +104,7 @@ BrowseKey browseKey(std::string_view browse) {
 
 struct HelpWriter::State {
     State(const HelpProject& p, Messages& m)
-        : project(p), messages(m), streamed(fs), topics(p.compress, streamed) {}
+        : project(p), messages(m), streamed(fs), topics(p.compress, streamed, compressingThreads()) {}
 
     const HelpProject& project;
     Messages& messages;
@@ -119,8 +129,8 @@ struct HelpWriter::State {
         std::string title;
         Place place;
         std::string browse;
-        std::uint32_t offset = 0;
-        std::array<FieldRef, 6> fields{};  // size, browse previous and next, non-scroll, scroll, next topic
+        TopicStream::Mark mark = 0;  // its header
+        std::array<TopicStream::FieldRef, 6> fields{};  // size, browse previous and next, non-scroll, scroll, next topic
         std::uint32_t size = 0;            // the bytes of its records so far
         bool scrolling = false;            // a scrolling record has been written
         bool scrollingSeen = false;        // a scrolling paragraph or row has ended
@@ -129,7 +139,7 @@ struct HelpWriter::State {
     };
     std::vector<Topic> topicList;
     bool inTopic = false;
-    std::uint32_t lastOffset = 0;  // the TOPICOFFSET of the empty header that ends the file
+    TopicStream::Mark lastMark = 0;  // the empty header that ends the file
 
     // The paragraph being read, and the run of paragraphs of one format
     // that the next text record will hold.
@@ -227,14 +237,14 @@ struct HelpWriter::State {
     }
     void command(unsigned char code) { command(std::string_view(reinterpret_cast<const char*>(&code), 1)); }
 
-    void written(const TopicStream::Place& at, std::uint32_t bytes, bool scrolling);
-    void anchor(std::uint32_t offset);
+    void writeRecord(const TopicStream::Record& r, bool scrolling);
+    void anchor(TopicStream::Mark at);
     void flushRun();
     void closeCell();
     void writeRow();
-    void defineContext(const std::string& name, const Place& place, std::uint32_t offset);
+    void defineContext(const std::string& name, const Place& place, TopicStream::Mark at);
     void endParagraph(const ParagraphFormat& format, bool endsCell);
-    TopicStream::Place writeHeader(std::string_view data2, bool last, std::vector<FieldRef>* refs);
+    TopicStream::Mark writeHeader(std::string_view data2, bool last, std::vector<TopicStream::FieldRef>* refs);
     void beginTopic(const TopicStart& start);
     void endTopic();
     void finishTopics();
@@ -265,15 +275,28 @@ void HelpWriter::beginFile(const std::string& rtfFile) {
     s.file = static_cast<std::uint32_t>(s.files.size() - 1);
 }
 
-// Notes a record just written: the topic's size, and its first
-// non-scrolling and scrolling records.
-void HelpWriter::State::written(const TopicStream::Place& at, std::uint32_t bytes, bool scrolling) {
-    if (topicList.empty()) return;
+// Writes a text or table record of the topic, and notes it: the topic's
+// size, and its first non-scrolling and scrolling records.
+void HelpWriter::State::writeRecord(const TopicStream::Record& r, bool scrolling) {
+    if (topicList.empty()) {
+        topics.write(r, nullptr);
+        return;
+    }
     Topic& t = topicList.back();
-    t.size += bytes;
-    if (!t.anyRecord && !scrolling) topics.set(t.fields[3], at.pos);
-    if (scrolling && !t.scrolling) {
-        topics.set(t.fields[4], at.pos);
+    const bool first = !t.anyRecord;
+    const bool firstScrolling = scrolling && !t.scrolling;
+    const TopicStream::Mark at = first || firstScrolling ? topics.markNext() : 0;
+    topics.write(r, nullptr);
+    t.size += static_cast<std::uint32_t>(kRecordHeader + r.data1.size() + r.data2.size());
+    if (first) {
+        if (scrolling) {
+            topics.set(t.fields[3], kNoPosition);
+        } else {
+            topics.setPosition(t.fields[3], at);
+        }
+    }
+    if (firstScrolling) {
+        topics.setPosition(t.fields[4], at);
         t.scrolling = true;
     }
     t.anyRecord = true;
@@ -285,11 +308,9 @@ void HelpWriter::State::written(const TopicStream::Place& at, std::uint32_t byte
 
 // The context strings and keywords of the paragraph just ended name the
 // place given: the start of the record that holds it.
-void HelpWriter::State::anchor(std::uint32_t offset) {
-    for (const auto& [name, place] : paraContexts) defineContext(name, place, offset);
-    for (const auto& [keyword, place] : paraKeywords) {
-        if (keywords.add(keyword, offset)) ++counts.keywords;
-    }
+void HelpWriter::State::anchor(TopicStream::Mark at) {
+    for (const auto& [name, place] : paraContexts) defineContext(name, place, at);
+    for (const auto& [keyword, place] : paraKeywords) keywords.add(keyword, at);
     paraContexts.clear();
     paraKeywords.clear();
 }
@@ -303,21 +324,19 @@ void HelpWriter::State::flushRun() {
     r.data1 = data1;
     r.data2 = run.textBytes().view();
     r.textLength = static_cast<unsigned>(run.length());
-    const bool scrolling = !runFormat.nonScrolling;
-    const TopicStream::Place at = topics.write(r, nullptr);
-    written(at, static_cast<std::uint32_t>(kRecordHeader + data1.size() + run.textBytes().size()), scrolling);
+    writeRecord(r, !runFormat.nonScrolling);
     run.clear();
     runOpen = false;
 }
 
-void HelpWriter::State::defineContext(const std::string& name, const Place& place, std::uint32_t offset) {
+void HelpWriter::State::defineContext(const std::string& name, const Place& place, TopicStream::Mark at) {
     if (!validContextChars(name)) {
         messages.error(place, "context string " + quoted(name) +
                                   " holds characters other than letters, digits, \".\" and \"_\"");
     }
     if (name.size() > kContextMost) messages.error(place, "context string longer than 255 characters");
     const std::uint32_t hash = contextHash(name);
-    const ContextTable::Entry* old = contexts.define(name, hash, offset, ref(place));
+    const ContextTable::Entry* old = contexts.define(name, hash, at, ref(place));
     if (old == nullptr) return;
     const Place first = placeOf(old->place);
     const std::string where = " (first in " + first.file + (first.topic.empty() ? "" : ", topic " + quoted(first.topic)) + ")";
@@ -369,7 +388,7 @@ void HelpWriter::State::endParagraph(const ParagraphFormat& given, bool endsCell
     // The record that holds the paragraph begins where the next one will:
     // nothing is written before it.
     if (!paraContexts.empty() || !paraKeywords.empty()) {
-        anchor(topics.next().offset);
+        anchor(topics.markNext());
     }
     para.clear();
     if (!inRow) paraCut = false;  // a row is cut once, with all its cells
@@ -405,8 +424,7 @@ void HelpWriter::State::writeRow() {
     if (rowText.length() > 0x7FFF) {
         messages.error(topicPlace(), "a table row holds more than 32,767 characters, which a help file cannot hold; it is left out");
     } else {
-        const TopicStream::Place at = topics.write(r, nullptr);
-        written(at, static_cast<std::uint32_t>(kRecordHeader + data1.size() + rowText.textBytes().size()), true);
+        writeRecord(r, true);
     }
     rowData.clear();
     rowText.clear();
@@ -417,7 +435,8 @@ void HelpWriter::State::writeRow() {
 // A topic header: its title and entry macros behind it. The fields known
 // only later are written as such; the file's last header, which ends it,
 // is empty and of the size the 1992 compiler gives it.
-TopicStream::Place HelpWriter::State::writeHeader(std::string_view data2, bool last, std::vector<FieldRef>* refs) {
+TopicStream::Mark HelpWriter::State::writeHeader(std::string_view data2, bool last,
+                                                 std::vector<TopicStream::FieldRef>* refs) {
     TopicHeaderFields f;
     f.number = static_cast<std::uint32_t>(topicList.size());
     if (last) f.size = kLastHeaderSize;
@@ -430,7 +449,9 @@ TopicStream::Place HelpWriter::State::writeHeader(std::string_view data2, bool l
     if (!last) {
         r.laterFields = {kHeaderSize, kHeaderBrowsePrevious, kHeaderBrowseNext, kHeaderNonScroll, kHeaderScroll, kHeaderNextTopic};
     }
-    return topics.write(r, refs);
+    const TopicStream::Mark at = topics.markNext();
+    topics.write(r, refs);
+    return at;
 }
 
 void HelpWriter::State::beginTopic(const TopicStart& start) {
@@ -449,9 +470,8 @@ void HelpWriter::State::beginTopic(const TopicStart& start) {
         data2.push_back('\0');
         data2 += m;
     }
-    std::vector<FieldRef> refs;
-    const TopicStream::Place at = writeHeader(data2, false, &refs);
-    t.offset = at.offset;
+    std::vector<TopicStream::FieldRef> refs;
+    t.mark = writeHeader(data2, false, &refs);
     std::copy(refs.begin(), refs.end(), t.fields.begin());
     t.size = static_cast<std::uint32_t>(kRecordHeader + kTopicHeaderData1 + data2.size());
     topicList.push_back(std::move(t));
@@ -467,10 +487,18 @@ void HelpWriter::State::endTopic() {
     if (!runOpen && !topicList.back().anyRecord) endParagraph(ParagraphFormat{}, false);
     flushRun();
     // Anchors after the last paragraph name the place behind it.
-    if (!paraContexts.empty() || !paraKeywords.empty()) anchor(topics.next().offset);
+    if (!paraContexts.empty() || !paraKeywords.empty()) anchor(topics.markNext());
     Topic& t = topicList.back();
     topics.set(t.fields[0], t.size);
-    topics.set(t.fields[5], topics.next().pos);
+    topics.setPosition(t.fields[5], topics.markNext());
+    // The fields that nothing set keep their -1, now: their block need not
+    // wait for them.
+    if (!t.anyRecord) topics.set(t.fields[3], kNoPosition);
+    if (!t.scrolling) topics.set(t.fields[4], kNoPosition);
+    if (t.browse.empty()) {
+        topics.set(t.fields[1], kNoPosition);
+        topics.set(t.fields[2], kNoPosition);
+    }
     inTopic = false;
 }
 
@@ -489,7 +517,7 @@ void HelpWriter::context(const std::string& name, const Place& place) {
         return;
     }
     if (!s.topicList.back().content) {
-        s.defineContext(name, place, s.topicList.back().offset);
+        s.defineContext(name, place, s.topicList.back().mark);
         return;
     }
     s.paraContexts.emplace_back(name, place);
@@ -507,7 +535,7 @@ void HelpWriter::keyword(const std::string& keyword, const Place& place) {
         k.resize(kKeywordMost);
     }
     if (!s.topicList.back().content) {
-        if (s.keywords.add(k, s.topicList.back().offset)) ++s.counts.keywords;
+        s.keywords.add(k, s.topicList.back().mark);
         return;
     }
     s.paraKeywords.emplace_back(k, place);
@@ -690,9 +718,14 @@ void HelpWriter::State::finishTopics() {
     if (inTopic) endTopic();
     // The empty topic header that ends the file, as the 1992 compiler
     // writes it, with an empty title in |TTLBTREE.
-    lastOffset = writeHeader({}, true, nullptr).offset;
+    lastMark = writeHeader({}, true, nullptr);
     topics.finish();
     fs.endStreamed();
+    // Every place is known now.
+    const auto offsetOf = [this](TopicStream::Mark m) { return topics.place(m).offset; };
+    contexts.resolve(offsetOf);
+    keywords.resolve(offsetOf);
+    counts.keywords = static_cast<unsigned>(keywords.entries());
 
     // The browse sequences: topics of one sequence name in the order of
     // their numbers, then of their appearance.
@@ -707,8 +740,8 @@ void HelpWriter::State::finishTopics() {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t j = 0; j < members.size(); ++j) {
             Topic& t = topicList[members[j].second];
-            if (j > 0) topics.set(t.fields[1], topicList[members[j - 1].second].offset);
-            if (j + 1 < members.size()) topics.set(t.fields[2], topicList[members[j + 1].second].offset);
+            if (j > 0) topics.set(t.fields[1], offsetOf(topicList[members[j - 1].second].mark));
+            if (j + 1 < members.size()) topics.set(t.fields[2], offsetOf(topicList[members[j + 1].second].mark));
         }
     }
 }
@@ -756,7 +789,7 @@ void HelpWriter::State::checkAndResolve(std::vector<std::pair<std::uint32_t, std
         if (e == nullptr) messages.warning(m.place, "[MAP] names context string " + quoted(m.context) + ", which no topic defines");
         map->emplace_back(m.number, e == nullptr ? 0xFFFFFFFF : e->offset);
     }
-    *contents = topicList.empty() ? 0 : topicList.front().offset;
+    *contents = topicList.empty() ? 0 : topics.place(topicList.front().mark).offset;
     if (!project.contents.empty()) {
         const ContextTable::Entry* e = contexts.find(contextHash(project.contents));
         if (e == nullptr) {
@@ -789,8 +822,8 @@ bool HelpWriter::finish() {
     }
     // |TTLBTREE lists the empty last header too, with no title.
     std::vector<std::pair<std::uint32_t, std::string>> titles;
-    for (const State::Topic& t : s.topicList) titles.emplace_back(t.offset, t.title);
-    titles.emplace_back(s.lastOffset, std::string());
+    for (const State::Topic& t : s.topicList) titles.emplace_back(s.topics.place(t.mark).offset, t.title);
+    titles.emplace_back(s.topics.place(s.lastMark).offset, std::string());
     s.fs.add("|TTLBTREE", titleFile(titles));
     for (std::size_t i = 0; i < s.pictures.size(); ++i) {
         s.fs.add("|bm" + std::to_string(i), s.pictures[i].bytes);

@@ -24,12 +24,14 @@ struct PlaceRef {
     std::uint32_t topic = 0;
 };
 
-// The context strings defined, by hash.
+// The context strings defined, by hash. Their places are given as the
+// writer knows them while the topics stream out, marks of the topic stream,
+// and made TOPICOFFSETs by resolve once the stream is laid out.
 class ContextTable {
 public:
     struct Entry {
         std::string name;  // as first given
-        std::uint32_t offset = 0;
+        std::uint32_t offset = 0;  // a mark, until resolved
         PlaceRef place;
     };
     // Null when the hash is free: the entry is then made. Else the entry
@@ -38,6 +40,11 @@ public:
     const Entry* define(std::string_view name, std::uint32_t hash, std::uint32_t offset, const PlaceRef& place);
     const Entry* find(std::uint32_t hash) const;
     std::size_t size() const { return entries_.size(); }
+    // Every place made a TOPICOFFSET: offsetOf(mark).
+    template <typename OffsetOf>
+    void resolve(const OffsetOf& offsetOf) {
+        for (auto& [hash, e] : entries_) e.offset = offsetOf(e.offset);
+    }
     // |CONTEXT: every entry by its hash as a signed number.
     std::string file() const;
 
@@ -63,13 +70,30 @@ private:
     std::vector<Target> targets_;
 };
 
-// The keywords: each one's topics, as TOPICOFFSETs in the order met.
-// Keywords that differ only in case are one keyword, as the viewer's
-// case-blind look-up sees them; the first spelling is kept.
+// The keywords: each one's topics, as TOPICOFFSETs in the order met (given
+// as marks, as the context strings are, until resolved). Keywords that
+// differ only in case are one keyword, as the viewer's case-blind look-up
+// sees them; the first spelling is kept.
 class KeywordTable {
 public:
     // False when the keyword already names that place.
     bool add(std::string_view keyword, std::uint32_t offset);
+    // Every place made a TOPICOFFSET: offsetOf(mark). Two places of a
+    // keyword that are one TOPICOFFSET (a topic's start and its first
+    // paragraph) are one entry.
+    template <typename OffsetOf>
+    void resolve(const OffsetOf& offsetOf) {
+        entries_ = 0;
+        for (auto& [key, k] : keywords_) {
+            std::size_t n = 0;
+            for (std::uint32_t o : k.offsets) {
+                const std::uint32_t offset = offsetOf(o);
+                if (n == 0 || k.offsets[n - 1] != offset) k.offsets[n++] = offset;
+            }
+            k.offsets.resize(n);
+            entries_ += n;
+        }
+    }
     std::size_t entries() const { return entries_; }
     bool empty() const { return keywords_.empty(); }
     struct Files {
