@@ -40,6 +40,8 @@ struct TopicRun {
     // The offsets of the bytes that are kept as bytes of their own, to be
     // set once their values are known (ascending).
     std::vector<std::size_t> protect;
+    // What each protected byte is, as the run's maker counts them.
+    std::vector<std::uint32_t> tags;
     bool last = false;  // the file's last run: its last block is padded to what the viewer reads
 
     // Made by the compression: the blocks' bytes behind their headers, and

@@ -27,13 +27,25 @@ TopicStream::TopicStream(bool compressed, BlockOutput& out, unsigned threads)
     : compressed_(compressed),
       out_(out),
       runs_(compressed, threads),
-      runBytes_(compressed ? kTopicRunBytes : kTopicBlockData),
-      run_(newRun()) {}
+      runBytes_(compressed ? kTopicRunBytes : kTopicBlockData) {
+    run_ = newRun();
+}
 
-// A run's bytes are given room for its records at once: a compressed run
-// ends with the record that passes its size.
-std::unique_ptr<TopicRun> TopicStream::newRun() const {
-    auto run = std::make_unique<TopicRun>();
+// A run's bytes are given room for its records at once (a compressed run
+// ends with the record that passes its size); a run laid out before lends
+// its room.
+std::unique_ptr<TopicRun> TopicStream::newRun() {
+    std::unique_ptr<TopicRun> run;
+    if (spareRuns_.empty()) {
+        run = std::make_unique<TopicRun>();
+    } else {
+        run = std::move(spareRuns_.back());
+        spareRuns_.pop_back();
+        run->bytes.clear();
+        run->protect.clear();
+        run->tags.clear();
+        run->done = false;
+    }
     run->bytes.reserve(compressed_ ? runBytes_ + kTopicExpandedMost : runBytes_);
     return run;
 }
@@ -82,11 +94,11 @@ void TopicStream::write(const Record& record, std::vector<FieldRef>* refs) {
     // The protected bytes, ascending, and the byte of a field each is: the
     // record's neighbours, then the later fields (given ascending).
     protect_.clear();
-    what_.clear();
+    tags_.clear();
     const auto field = [this](std::size_t at, FieldRef f) {
-        for (std::uint8_t i = 0; i < 4; ++i) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
             protect_.push_back(at + i);
-            what_.push_back({f, i});
+            tags_.push_back(4 * f + i);
         }
     };
     field(kPreviousField, p.previous);
@@ -128,7 +140,7 @@ void TopicStream::append(std::string_view bytes, std::size_t offset) {
         for (std::size_t i = 0; i < protect_.size(); ++i) {
             if (protect_[i] >= from && protect_[i] < from + n) {
                 run_->protect.push_back(run_->bytes.size() + protect_[i] - from);
-                runWhat_.push_back(what_[i]);
+                run_->tags.push_back(tags_[i]);
             }
         }
         run_->bytes.append(bytes.substr(done, n));
@@ -142,30 +154,31 @@ void TopicStream::submitRun(bool last) {
     run_->size = run_->bytes.size();
     run_->last = last;
     runStart_ += run_->size;
-    submittedWhat_.push_back(std::move(runWhat_));
-    runWhat_.clear();
     runs_.submit(std::move(run_));
-    run_ = newRun();
     // Runs done are laid out at once; the compressor holds at most its
     // most in flight.
-    while (runs_.ready() || runs_.inFlight() > runs_.inFlightMost()) layOut(*runs_.take());
+    while (runs_.ready() || runs_.inFlight() > runs_.inFlightMost()) layOut(runs_.take());
+    run_ = newRun();
 }
 
 // A run compressed: its blocks get their numbers and headers, its records
 // their places, and the fields that waited for them their values.
-void TopicStream::layOut(TopicRun& run) {
-    const std::vector<FieldByte> what = std::move(submittedWhat_.front());
-    submittedWhat_.pop_front();
+void TopicStream::layOut(std::unique_ptr<TopicRun> laid) {
+    TopicRun& run = *laid;
     const std::uint32_t first = nextBlock_;
     for (std::size_t j = 0; j < run.blocks.size(); ++j) {
-        HeldBlock h;
-        h.bytes.reserve(kTopicBlockSize);
+        if (held_.size() == held_.capacity() && heldFirst_ > 0) {
+            // The room of the blocks written out goes to the new ones.
+            held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(heldFirst_));
+            heldFirst_ = 0;
+        }
+        held_.emplace_back();
+        HeldBlock& h = held_.back();
         h.bytes.assign(kTopicBlockHeader, '\0');
         h.bytes += run.blocks[j].data;
         // A room that cannot take another byte is filled up; only the
         // file's last block ends where its bytes do.
         if (!(run.last && j + 1 == run.blocks.size())) h.bytes.resize(kTopicBlockSize, '\0');
-        held_.push_back(std::move(h));
     }
     nextBlock_ += static_cast<std::uint32_t>(run.blocks.size());
 
@@ -174,7 +187,7 @@ void TopicStream::layOut(TopicRun& run) {
     // first record.
     std::size_t j = 0;
     const auto header = [&](std::size_t block, std::uint32_t firstRecord) {
-        char* h = &held_[first + block - heldFrom_].bytes[0];
+        char* h = &held(first + static_cast<std::uint32_t>(block))->bytes[0];
         putU32(h, lastRecord_);
         putU32(h + 4, firstRecord);
         putU32(h + 8, lastHeader_);
@@ -229,12 +242,14 @@ void TopicStream::layOut(TopicRun& run) {
 
     // Where the protected bytes went.
     for (std::size_t i = 0; i < run.placed.size(); ++i) {
-        Field& f = fields_[what[i].field];
-        f.block[what[i].byte] = first + run.placed[i].block;
-        f.at[what[i].byte] = run.placed[i].at;
+        const FieldRef ref = run.tags[i] / 4;
+        const std::uint32_t byte = run.tags[i] % 4;
+        Field& f = fields_[ref];
+        f.block[byte] = first + run.placed[i].block;
+        f.at[byte] = run.placed[i].at;
         ++f.placed;
-        ++held_[first + run.placed[i].block - heldFrom_].waiting;
-        if (f.placed == 4) set.push_back(what[i].field);
+        ++held(f.block[byte])->waiting;
+        if (f.placed == 4) set.push_back(ref);
     }
     for (FieldRef f : set) resolveField(f);
     // The fields that waited for a mark now known.
@@ -252,6 +267,7 @@ void TopicStream::layOut(TopicRun& run) {
         }
     }
     flushHeld(false);
+    spareRuns_.push_back(std::move(laid));
 }
 
 // A field whose four bytes are placed and whose value is known is written
@@ -261,9 +277,9 @@ void TopicStream::resolveField(FieldRef ref) {
     if (!f.inUse || f.placed < 4 || f.value != Field::Value::Number) return;
     for (int i = 0; i < 4; ++i) {
         const auto byte = static_cast<unsigned char>((f.number >> (8 * i)) & 0xFF);
-        if (char* p = heldByte(f.block[i], f.at[i])) {
-            *p = static_cast<char>(byte);
-            --held_[f.block[i] - heldFrom_].waiting;
+        if (HeldBlock* h = held(f.block[i])) {
+            h->bytes[f.at[i]] = static_cast<char>(byte);
+            --h->waiting;
         } else {
             out_.patch(std::uint64_t{f.block[i]} * kTopicBlockSize + f.at[i], byte);
         }
@@ -272,17 +288,19 @@ void TopicStream::resolveField(FieldRef ref) {
     freeFields_.push_back(ref);
 }
 
-char* TopicStream::heldByte(std::uint32_t block, std::uint16_t at) {
-    if (block >= heldFrom_ && block - heldFrom_ < held_.size()) return &held_[block - heldFrom_].bytes[at];
+TopicStream::HeldBlock* TopicStream::held(std::uint32_t block) {
+    const std::size_t i = heldFirst_ + (block - heldFrom_);
+    if (block >= heldFrom_ && i < held_.size()) return &held_[i];
     return nullptr;
 }
 
 // The held blocks go out from the first on, as far as none waits for a
 // field, or as far as they are more than kHeldMost.
 void TopicStream::flushHeld(bool all) {
-    while (!held_.empty() && (all || held_.front().waiting == 0 || held_.size() > kHeldMost)) {
-        out_.block(held_.front().bytes);
-        held_.pop_front();
+    while (heldFirst_ < held_.size() &&
+           (all || held_[heldFirst_].waiting == 0 || held_.size() - heldFirst_ > kHeldMost)) {
+        out_.block(held_[heldFirst_].bytes);
+        ++heldFirst_;
         ++heldFrom_;
     }
 }
@@ -305,7 +323,7 @@ void TopicStream::setPosition(FieldRef field, Mark mark) {
 
 void TopicStream::finish() {
     if (!run_->bytes.empty()) submitRun(true);
-    while (std::unique_ptr<TopicRun> run = runs_.take()) layOut(*run);
+    while (std::unique_ptr<TopicRun> run = runs_.take()) layOut(std::move(run));
     flushHeld(true);
 }
 

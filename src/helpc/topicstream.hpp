@@ -113,11 +113,6 @@ public:
     bool overflow() const { return nextBlock_ > kTopicBlocksMost; }
 
 private:
-    // What a protected byte of a run is: a byte of a field.
-    struct FieldByte {
-        FieldRef field;
-        std::uint8_t byte;
-    };
     // A record of the runs not laid out yet.
     struct PendingRecord {
         std::uint64_t start;  // in the expanded stream
@@ -138,14 +133,14 @@ private:
         unsigned waiting = 0;  // bytes of fields in it not set yet
     };
 
-    std::unique_ptr<TopicRun> newRun() const;
+    std::unique_ptr<TopicRun> newRun();
     FieldRef newField();
     void append(std::string_view bytes, std::size_t offset);
     void submitRun(bool last);
-    void layOut(TopicRun& run);
+    void layOut(std::unique_ptr<TopicRun> run);
     void resolveField(FieldRef f);
     void flushHeld(bool all);
-    char* heldByte(std::uint32_t block, std::uint16_t at);
+    HeldBlock* held(std::uint32_t block);
 
     bool compressed_;
     BlockOutput& out_;
@@ -154,8 +149,7 @@ private:
 
     // The run being filled, and where it starts in the expanded stream.
     std::unique_ptr<TopicRun> run_;
-    std::vector<FieldByte> runWhat_;  // per protected byte of the run
-    std::deque<std::vector<FieldByte>> submittedWhat_;  // of the runs given to the compressor, in order
+    std::vector<std::unique_ptr<TopicRun>> spareRuns_;  // laid out, their room kept for the next
     std::uint64_t runStart_ = 0;
     std::uint64_t expanded_ = 0;  // the bytes of the expanded stream so far
 
@@ -179,13 +173,17 @@ private:
     std::vector<FieldRef> freeFields_;
     std::vector<FieldRef> waiting_;  // fields whose value is a mark not known yet
 
-    std::deque<HeldBlock> held_;  // blocks laid out, not written out yet, from heldFrom_
+    // Blocks laid out and not written out yet: block heldFrom_ on, from
+    // held_[heldFirst_] on (those in front are written out, and go when the
+    // room is wanted).
+    std::vector<HeldBlock> held_;
+    std::size_t heldFirst_ = 0;
     std::uint32_t heldFrom_ = 0;
 
     // The buffers of one record's writing, kept for the next.
     Bytes recordHead_;
     std::vector<std::size_t> protect_;
-    std::vector<FieldByte> what_;
+    std::vector<std::uint32_t> tags_;  // per protected byte: its field times 4 plus its byte
     std::vector<FieldRef> resolved_;  // the fields a run's layout gave values
 };
 
