@@ -47,17 +47,20 @@ void Bytes::fixedString(std::string_view text, std::size_t width) {
 }
 
 std::string Bytes::take() {
-    data_.resize(size_);
-    std::string out = std::move(data_);
-    data_.clear();
+    std::string out(view());
     size_ = 0;
     return out;
 }
 
 void Bytes::grow(std::size_t n) {
     // Twice the room, so that a buffer written byte by byte grows seldom;
-    // a small one first takes the room the string holds in itself.
-    data_.resize(std::max({size_ + n, 2 * data_.size(), data_.capacity()}));
+    // the room is not cleared, as every byte of it is written before it is
+    // read.
+    const std::size_t capacity = std::max({size_ + n, 2 * capacity_, std::size_t{64}});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void Bytes::patchU32(std::size_t offset, std::uint32_t value) {

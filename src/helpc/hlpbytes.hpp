@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,16 @@ namespace helpc {
 // bytes, and only a buffer that runs out of room grows.
 class Bytes {
 public:
+    Bytes() = default;
+    Bytes(Bytes&& other) noexcept { *this = std::move(other); }
+    Bytes& operator=(Bytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.size_ = other.capacity_ = 0;
+        return *this;
+    }
+
     void u8(unsigned value) { *room(1) = static_cast<char>(value & 0xFF); }
     void u16(unsigned value) {
         char* p = room(2);
@@ -52,6 +63,9 @@ public:
         if (n > 0) std::memset(room(n), 0, n);
     }
 
+    // Room for n bytes more at the end, which the caller writes at once.
+    char* extend(std::size_t n) { return room(n); }
+
     // Writes over bytes written before, at that offset.
     void patchU32(std::size_t offset, std::uint32_t value);
     void patchU16(std::size_t offset, unsigned value);
@@ -59,25 +73,29 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::string_view view() const { return std::string_view(data_.data(), size_); }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
     // A copy of the bytes.
     std::string str() const { return std::string(view()); }
-    // The bytes, handed over: the buffer is empty then.
+    // The bytes as a string; the buffer is empty then.
     std::string take();
+    // Empty, its room kept for the next bytes.
     void clear() { size_ = 0; }
+    // The first n bytes kept, the rest given up.
+    void cut(std::size_t n) { size_ = n < size_ ? n : size_; }
 
 private:
     // n bytes more at the end, to be written.
     char* room(std::size_t n) {
-        if (data_.size() - size_ < n) grow(n);
-        char* p = &data_[size_];
+        if (capacity_ - size_ < n) grow(n);
+        char* p = data_.get() + size_;
         size_ += n;
         return p;
     }
     void grow(std::size_t n);
 
-    std::string data_;  // the bytes are its first size_; the rest is room
+    std::unique_ptr<char[]> data_;  // the bytes are its first size_; the rest is room
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // Reads the integers and strings of a piece of a help file. A read that

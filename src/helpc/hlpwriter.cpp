@@ -156,6 +156,7 @@ struct HelpWriter::State {
     ParagraphFormat runFormat;
     bool runOpen = false;
     Bytes recordData1;  // the LinkData1 of the run's record
+    Bytes hotspotCommand, farJump;  // a hotspot's command being made
 
     // The table row being read.
     bool inRow = false;
@@ -580,7 +581,8 @@ void HelpWriter::beginHotspot(const Hotspot& h) {
     State& s = *state_;
     s.piece();
     if (s.hotspotOpen) s.para.command(kCmdHotspotEnd);
-    Bytes b;
+    Bytes& b = s.hotspotCommand;
+    b.clear();
     if (h.kind == HotspotKind::Macro) {
         const std::string_view macro = std::string_view(h.target).substr(0, 0xFFFE);
         b.u8(kCmdMacro);
@@ -606,7 +608,8 @@ void HelpWriter::beginHotspot(const Hotspot& h) {
             b.u8(jump ? kCmdJump : kCmdPopup);
             b.u32(hash);
         } else {
-            Bytes far;
+            Bytes& far = s.farJump;
+            far.clear();
             if (!h.file.empty() && window >= 0) {
                 far.u8(kFarOtherFileWindow);
                 far.u32(hash);

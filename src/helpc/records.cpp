@@ -1,6 +1,7 @@
 #include "helpc/records.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace helpc {
 
@@ -80,11 +81,16 @@ void beginRecordData1(Bytes& out) {
 }
 
 std::string_view finishRecordData1(Bytes& out, std::size_t textLength) {
-    Bytes sizes;
-    sizes.compressedS32(static_cast<std::int32_t>(out.size() - kSizesRoom));
-    sizes.compressedU16(static_cast<unsigned>(textLength));
-    const std::size_t at = kSizesRoom - sizes.size();
-    out.patch(at, sizes.view());
+    // The sizes are written behind the rest, then moved into the room.
+    const std::size_t end = out.size();
+    out.compressedS32(static_cast<std::int32_t>(end - kSizesRoom));
+    out.compressedU16(static_cast<unsigned>(textLength));
+    const std::size_t n = out.size() - end;
+    const std::size_t at = kSizesRoom - n;
+    char sizes[kSizesRoom];
+    std::memcpy(sizes, out.view().data() + end, n);
+    out.patch(at, std::string_view(sizes, n));
+    out.cut(end);
     return out.view().substr(at);
 }
 
