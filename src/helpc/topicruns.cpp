@@ -12,12 +12,29 @@ constexpr std::size_t kLastBlockLeast = 0x44;
 
 }  // namespace
 
+namespace {
+
+// A block of the run: the room for its header, then its bytes.
+void addBlock(TopicRun& run, std::size_t expandedStart, std::string_view bytes) {
+    std::string block;
+    if (!run.spare.empty()) {
+        block = std::move(run.spare.back());
+        run.spare.pop_back();
+    }
+    block.reserve(kTopicBlockSize);
+    block.assign(kTopicBlockHeader, '\0');
+    block += bytes;
+    run.blocks.push_back({expandedStart, std::move(block)});
+}
+
+}  // namespace
+
 void layRun(TopicRun& run, bool compressed, Lz77Encoder& encoder) {
     run.blocks.clear();
     run.placed.clear();
     if (!compressed) {
         for (std::size_t p : run.protect) run.placed.push_back({0, static_cast<std::uint16_t>(kTopicBlockHeader + p)});
-        run.blocks.push_back({0, std::move(run.bytes)});
+        addBlock(run, 0, run.bytes);
         return;
     }
     // Each block takes as much as it holds: its expanded bytes are given
@@ -25,7 +42,7 @@ void layRun(TopicRun& run, bool compressed, Lz77Encoder& encoder) {
     std::vector<std::size_t> local, placed;
     std::size_t pos = 0, next = 0, blockStart = 0;
     const auto seal = [&] {
-        run.blocks.push_back({blockStart, encoder.output()});
+        addBlock(run, blockStart, encoder.output());
         blockStart = pos;
         encoder.reset();
     };

@@ -44,11 +44,15 @@ struct TopicRun {
     std::vector<std::uint32_t> tags;
     bool last = false;  // the file's last run: its last block is padded to what the viewer reads
 
-    // Made by the compression: the blocks' bytes behind their headers, and
-    // where each protected byte went.
+    // Rooms for the blocks' bytes, lent by the run's maker so that no block
+    // needs memory of its own.
+    std::vector<std::string> spare;
+
+    // Made by the compression: the blocks, each its header's room (zeros)
+    // and its bytes, and where each protected byte went.
     struct Block {
         std::size_t expandedStart = 0;  // in the run's bytes
-        std::string data;
+        std::string bytes;
     };
     std::vector<Block> blocks;
     struct Placed {

@@ -46,6 +46,12 @@ std::unique_ptr<TopicRun> TopicStream::newRun() {
         run->tags.clear();
         run->done = false;
     }
+    // Rooms for the blocks it will make: as many as its bytes may need.
+    const std::size_t blocks = compressed_ ? runBytes_ / kTopicBlockData + 2 : 1;
+    while (run->spare.size() < blocks && !spareBlocks_.empty()) {
+        run->spare.push_back(std::move(spareBlocks_.back()));
+        spareBlocks_.pop_back();
+    }
     run->bytes.reserve(compressed_ ? runBytes_ + kTopicExpandedMost : runBytes_);
     return run;
 }
@@ -174,8 +180,7 @@ void TopicStream::layOut(std::unique_ptr<TopicRun> laid) {
         }
         held_.emplace_back();
         HeldBlock& h = held_.back();
-        h.bytes.assign(kTopicBlockHeader, '\0');
-        h.bytes += run.blocks[j].data;
+        h.bytes = std::move(run.blocks[j].bytes);
         // A room that cannot take another byte is filled up; only the
         // file's last block ends where its bytes do.
         if (!(run.last && j + 1 == run.blocks.size())) h.bytes.resize(kTopicBlockSize, '\0');
@@ -300,6 +305,7 @@ void TopicStream::flushHeld(bool all) {
     while (heldFirst_ < held_.size() &&
            (all || held_[heldFirst_].waiting == 0 || held_.size() - heldFirst_ > kHeldMost)) {
         out_.block(held_[heldFirst_].bytes);
+        spareBlocks_.push_back(std::move(held_[heldFirst_].bytes));
         ++heldFirst_;
         ++heldFrom_;
     }

@@ -178,6 +178,7 @@ private:
     // room is wanted).
     std::vector<HeldBlock> held_;
     std::size_t heldFirst_ = 0;
+    std::vector<std::string> spareBlocks_;  // the room of blocks written out, for the next runs
     std::uint32_t heldFrom_ = 0;
 
     // The buffers of one record's writing, kept for the next.
