@@ -132,7 +132,8 @@ char namedCharacter(RtfWord word) {
     return 0;
 }
 
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A letter of either case: the case bit set, one compare.
+bool isLetter(unsigned char c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -140,26 +141,15 @@ int hexValue(unsigned char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-// The letters of a control word from p on, up to end.
-inline std::size_t lettersAt(const char* p, const char* end) {
-    std::size_t n = 0;
-    while (p + n < end && isLetter(static_cast<unsigned char>(p[n]))) ++n;
-    return n;
+#if defined(TOPICC_BLOCKS)
+// The letters from p on in the block at p (16 when all are), by one look.
+inline std::size_t lettersInBlock(const char* p) {
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+    const unsigned notLetters = ~static_cast<unsigned>(_mm_movemask_epi8(letters));
+    return static_cast<std::size_t>(__builtin_ctz(notLetters));
 }
-
-// The digits of its number.
-inline std::size_t digitsAt(const char* p, const char* end) {
-    std::size_t n = 0;
-    while (p + n < end && isDigit(static_cast<unsigned char>(p[n]))) ++n;
-    return n;
-}
-
-// The value of the digits at p, of which only the first ten count.
-inline long long numberAt(const char* p, std::size_t digits) {
-    long long value = 0;
-    for (std::size_t i = 0; i < digits && i < 10; ++i) value = value * 10 + (p[i] - '0');
-    return value;
-}
+#endif
 
 // A colour's part, 0 to 255.
 std::uint8_t component(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
@@ -513,11 +503,30 @@ void RtfReader::controlWord() {
         controlSymbol(first);
         return;
     }
-    std::size_t length = lettersAt(p, in_.end);
+    // The letters, and the key of the first of them, in one pass; a word
+    // of fewer than a block of them in one look.
+    std::size_t length = 0;
+    std::uint64_t key = 0;
+#if defined(TOPICC_BLOCKS)
+    if (in_.end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
+        length = lettersInBlock(p);
+        if (length < kBlock) {
+            std::memcpy(&key, p, sizeof key);
+            if (length < kRtfKeyLetters) key &= (std::uint64_t{1} << (8 * length)) - 1;
+        } else {
+            length = 0;  // a long word: the general loop reads it
+        }
+    }
+#endif
+    if (length == 0) {
+        for (; p + length < in_.end && isLetter(static_cast<unsigned char>(p[length])); ++length) {
+            if (length < kRtfKeyLetters) key |= std::uint64_t{static_cast<unsigned char>(p[length])} << (8 * length);
+        }
+    }
     std::string_view name(p, std::min(length, kRtfWordMost));
     const RtfWordRow* row = nullptr;
     char unknown[kRtfWordMost];
-    if (length <= kRtfWordMost) row = findRtfWord(name);
+    if (length <= kRtfWordMost) row = findRtfWord(name, key);
     if (row == nullptr) {
         // The name is kept for the count of words ignored: the buffer may
         // be refilled behind it.
@@ -533,9 +542,12 @@ void RtfReader::controlWord() {
     p = in_.p;
     const bool negative = p + 1 < in_.end && *p == '-' && isDigit(static_cast<unsigned char>(p[1]));
     if (negative) ++p;
-    std::size_t digits = digitsAt(p, in_.end);
-    long long value = numberAt(p, digits);
-    p += digits;
+    // The digits and their value in one pass; only the first ten count.
+    std::size_t digits = 0;
+    long long value = 0;
+    for (; p < in_.end && isDigit(static_cast<unsigned char>(*p)); ++p, ++digits) {
+        if (digits < 10) value = value * 10 + (*p - '0');
+    }
     if (digits > 0 && p == in_.end) {
         // A number that runs to the end of what is buffered.
         in_.p = p;
