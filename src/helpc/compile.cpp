@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "helpc/handoff.hpp"
 #include "helpc/hlpwriter.hpp"
 #include "helpc/project.hpp"
 #include "helpc/rtfread.hpp"
+#include "platform/blocks.hpp"
 #include "platform/dosdir.hpp"
 #include "platform/dosfile.hpp"
 
@@ -110,16 +113,24 @@ int Compilation::run() {
 
     HelpWriter writer(project, messages_);
     if (!writer.open(helpFile_)) return report(nullptr, 1);
-    for (std::size_t i = 0; i < project.rtfFiles.size(); ++i) {
-        const std::string& name = files.rtfNames[i];
-        DosFilePtr f(dosOpenHost(project.rtfFiles[i], DosMode::Read));
-        if (f == nullptr) {
-            messages_.error(Place{name, 0, {}}, "can not read the RTF file: left out");
-            continue;
+    // The files are read on a thread of their own while the writer makes
+    // the records of what is read; every message of the reading goes the
+    // same way.
+    const HandOff::Reading reading = [&](TopicSink& sink, Messages& messages) {
+        for (std::size_t i = 0; i < project.rtfFiles.size(); ++i) {
+            const std::string& name = files.rtfNames[i];
+            DosFilePtr f(dosOpenHost(project.rtfFiles[i], DosMode::Read));
+            if (f == nullptr) {
+                messages.error(Place{name, 0, {}}, "can not read the RTF file: left out");
+                continue;
+            }
+            if (!readRtf(f.get(), name, sink, messages, ignored_)) return false;
+            if (f->readFailed) messages.error(Place{name, 0, {}}, "read error: the rest of the file is left out");
         }
-        if (!readRtf(f.get(), name, writer, messages_, ignored_)) return report(nullptr, 1);
-        if (f->readFailed) messages_.error(Place{name, 0, {}}, "read error: the rest of the file is left out");
-    }
+        return true;
+    };
+    HandOff handOff(writer, messages_);
+    if (!handOff.run(reading, kFastRoads && std::thread::hardware_concurrency() > 1)) return report(nullptr, 1);
     if (!writer.finish()) return report(nullptr, 1);
     return report(&writer, 0);
 }
