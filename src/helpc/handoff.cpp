@@ -29,6 +29,15 @@ struct Values {
         return s;
     }
     void string(std::string& into) { into.assign(view()); }
+    void font(Font& f) {
+        string(f.face);
+        f.family = static_cast<FontFamily>(byte());
+        f.halfPoints = static_cast<std::uint8_t>(byte());
+        f.attributes = static_cast<std::uint8_t>(byte());
+        f.colour.red = static_cast<std::uint8_t>(byte());
+        f.colour.green = static_cast<std::uint8_t>(byte());
+        f.colour.blue = static_cast<std::uint8_t>(byte());
+    }
     void place(Place& pl) {
         string(pl.file);
         pl.line = number();
@@ -147,15 +156,20 @@ void HandOff::play(std::string_view piece) {
                 }
                 break;
             case Call::Font:
-                v.string(font_.face);
-                font_.family = static_cast<FontFamily>(v.byte());
-                font_.halfPoints = static_cast<std::uint8_t>(v.byte());
-                font_.attributes = static_cast<std::uint8_t>(v.byte());
-                font_.colour.red = static_cast<std::uint8_t>(v.byte());
-                font_.colour.green = static_cast<std::uint8_t>(v.byte());
-                font_.colour.blue = static_cast<std::uint8_t>(v.byte());
+                v.font(font_);
                 sink_.font(font_);
                 break;
+            case Call::FreshSlotFont: {
+                const unsigned slot = v.byte() % kFontSlots;
+                v.font(slotFonts_[slot]);
+                sink_.slotFont(slotFonts_[slot], slot, true);
+                break;
+            }
+            case Call::SlotFont: {
+                const unsigned slot = v.byte() % kFontSlots;
+                sink_.slotFont(slotFonts_[slot], slot, false);
+                break;
+            }
             case Call::Text: sink_.text(v.view()); break;
             case Call::LineBreak: sink_.lineBreak(); break;
             case Call::Tab: sink_.tab(); break;
@@ -280,12 +294,29 @@ void HandOff::keyword(const std::string& keyword, const Place& pl) {
     made();
 }
 
-void HandOff::font(const Font& f) {
-    char* p = call(Call::Font, room(f.face) + 6);
+void HandOff::put(char*& p, const Font& f) {
     put(p, f.face);
     const char values[6] = {static_cast<char>(f.family), static_cast<char>(f.halfPoints), static_cast<char>(f.attributes),
                             static_cast<char>(f.colour.red), static_cast<char>(f.colour.green), static_cast<char>(f.colour.blue)};
     std::memcpy(p, values, 6);
+    p += 6;
+}
+
+void HandOff::font(const Font& f) {
+    char* p = call(Call::Font, room(f.face) + 6);
+    put(p, f);
+    made();
+}
+
+// A slot's font goes over once; then only the slot.
+void HandOff::slotFont(const Font& f, unsigned slot, bool fresh) {
+    if (fresh) {
+        char* p = call(Call::FreshSlotFont, 1 + room(f.face) + 6);
+        *p++ = static_cast<char>(slot);
+        put(p, f);
+    } else {
+        *call(Call::SlotFont, 1) = static_cast<char>(slot);
+    }
     made();
 }
 

@@ -13,6 +13,7 @@
 // writer and the messages itself.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,7 @@ public:
     void context(const std::string& name, const Place& place) override;
     void keyword(const std::string& keyword, const Place& place) override;
     void font(const Font& font) override;
+    void slotFont(const Font& font, unsigned slot, bool fresh) override;
     void text(std::string_view text) override;
     void lineBreak() override;
     void tab() override;
@@ -78,6 +80,8 @@ public:
         Context,
         Keyword,
         Font,
+        FreshSlotFont,  // a slot's new font: the slot, then the font
+        SlotFont,       // the slot's font again: the slot
         Text,
         LineBreak,
         Tab,
@@ -107,6 +111,7 @@ private:
         std::memcpy(p, s.data(), s.size());
         p += s.size();
     }
+    static void put(char*& p, const Font& f);
     static constexpr std::size_t room(std::string_view s) { return 4 + s.size(); }
     char* call(Call c, std::size_t room) {
         char* p = piece_.extend(1 + room);
@@ -149,6 +154,7 @@ private:
     // What the calls are read back into, kept for the next.
     alignas(kCacheLine) TopicStart topic_;
     Font font_;
+    std::array<Font, kFontSlots> slotFonts_;
     Hotspot hotspot_;
     PictureRef picture_;
     ParagraphFormat format_;

@@ -147,6 +147,13 @@ struct HelpWriter::State {
     bool paraCut = false;
     int leadFont = -1;  // the font in effect at the paragraph's start
     int font = -1;      // the font in effect
+    // The descriptor of the font in each of the reader's slots; -1: none.
+    std::array<int, kFontSlots> slotDescriptors = filled(-1);
+    static std::array<int, kFontSlots> filled(int v) {
+        std::array<int, kFontSlots> a{};
+        a.fill(v);
+        return a;
+    }
     bool hotspotOpen = false;
     // Context strings and keywords met in the paragraph: they name the
     // place of the record that holds it.
@@ -545,6 +552,14 @@ void HelpWriter::keyword(const std::string& keyword, const Place& place) {
 void HelpWriter::font(const Font& font) {
     State& s = *state_;
     s.font = static_cast<int>(s.fonts.descriptor(font));
+    if (!s.para.empty()) s.para.font(static_cast<unsigned>(s.font));
+}
+
+void HelpWriter::slotFont(const Font& font, unsigned slot, bool fresh) {
+    State& s = *state_;
+    int& known = s.slotDescriptors[slot % kFontSlots];
+    if (fresh || known < 0) known = static_cast<int>(s.fonts.descriptor(font));
+    s.font = known;
     if (!s.para.empty()) s.para.font(static_cast<unsigned>(s.font));
 }
 

@@ -57,17 +57,23 @@ enum class Dest : std::uint8_t {
 };
 
 // The character formatting that a font descriptor of the help file holds.
+// Its numbers are those of control words, which RTF writes in 16 bits.
 struct Look {
-    int font = 0;
-    int size = 24;  // half-points
+    std::int16_t font = 0;
+    std::int16_t size = 24;  // half-points
+    std::int16_t colour = 0;
     std::uint8_t attributes = 0;  // FontAttribute bits
-    int colour = 0;
-    // One test of all four, not one for each: text switches look often.
+    std::uint8_t unused = 0;      // so that the eight bytes are all set
+    // One test of all eight bytes: text switches look often.
     friend bool operator==(const Look& a, const Look& b) {
-        return ((a.font ^ b.font) | (a.size ^ b.size) | (a.attributes ^ b.attributes) | (a.colour ^ b.colour)) == 0;
+        std::uint64_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
     }
     friend bool operator!=(const Look& a, const Look& b) { return !(a == b); }
 };
+static_assert(sizeof(Look) == 8, "a look compares as one number");
 
 struct CharState {
     Look look;
@@ -311,8 +317,9 @@ private:
         Look look;
         Font font;
     };
-    static constexpr std::size_t kFontCacheSlots = 64;  // a slot from the top six bits of a product
-    std::array<CachedFont, kFontCacheSlots> fontCache_;
+    // A slot from the top six bits of a product; the sink is told the slot.
+    static_assert(kFontSlots == 64, "a slot is named by six bits");
+    std::array<CachedFont, kFontSlots> fontCache_;
     void forgetFonts() {
         for (CachedFont& c : fontCache_) c.made = false;
     }
@@ -752,7 +759,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Mac: break;
         case RtfWord::Deff:
             deff_ = hasParam ? param : 0;
-            look.font = deff_;
+            look.font = static_cast<std::int16_t>(deff_);
             break;
         case RtfWord::FontTable:
             destination(Dest::FontTable);
@@ -765,7 +772,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Footnote:
             if (depth_ > 1) beginFootnote();
             break;
-        case RtfWord::FontNumber: look.font = hasParam ? param : 0; break;
+        case RtfWord::FontNumber: look.font = static_cast<std::int16_t>(hasParam ? param : 0); break;
         case RtfWord::FamilyNil:
         case RtfWord::FamilyRoman:
         case RtfWord::FamilySwiss:
@@ -778,7 +785,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Blue: break;  // only their tables read them
         case RtfWord::Plain:
             g.chars = CharState{};
-            g.chars.look.font = deff_;
+            g.chars.look.font = static_cast<std::int16_t>(deff_);
             break;
         case RtfWord::Bold: attribute(kBold); break;
         case RtfWord::Italic: attribute(kItalic); break;
@@ -790,8 +797,8 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Strike: attribute(kStrike); break;
         case RtfWord::SmallCaps: attribute(kSmallCaps); break;
         case RtfWord::Hidden: g.chars.hidden = on; break;
-        case RtfWord::FontSize: look.size = hasParam ? param : 24; break;
-        case RtfWord::Colour: look.colour = hasParam ? param : 0; break;
+        case RtfWord::FontSize: look.size = static_cast<std::int16_t>(hasParam ? param : 24); break;
+        case RtfWord::Colour: look.colour = static_cast<std::int16_t>(hasParam ? param : 0); break;
         case RtfWord::Pard:
             // The text read so far stands where the paragraph stood.
             settle();
@@ -1050,12 +1057,13 @@ void RtfReader::emitFont(const Look& look) {
                                 (static_cast<std::uint64_t>(look.attributes) << 16) ^ static_cast<unsigned>(look.colour);
     const std::size_t slot = static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> 58);
     CachedFont& c = fontCache_[slot];
-    if (!c.made || c.look != look) {
+    const bool fresh = !c.made || c.look != look;
+    if (fresh) {
         c.font = fontOf(look);
         c.look = look;
         c.made = true;
     }
-    sink_.font(c.font);
+    sink_.slotFont(c.font, static_cast<unsigned>(slot), fresh);
 }
 
 const FontEntry* RtfReader::fontEntry(int number) {
