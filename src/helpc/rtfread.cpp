@@ -1052,10 +1052,9 @@ void RtfReader::emitFont(const Look& look) {
     fontEmitted_ = true;
     // A document switches between a few looks: each is made into a font
     // once, and kept in the slot its numbers choose.
-    const std::uint64_t mixed = (static_cast<std::uint64_t>(static_cast<unsigned>(look.font)) << 40) ^
-                                (static_cast<std::uint64_t>(static_cast<unsigned>(look.size)) << 24) ^
-                                (static_cast<std::uint64_t>(look.attributes) << 16) ^ static_cast<unsigned>(look.colour);
-    const std::size_t slot = static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> 58);
+    std::uint64_t numbers;
+    std::memcpy(&numbers, &look, sizeof numbers);
+    const std::size_t slot = static_cast<std::size_t>((numbers * 0x9E3779B97F4A7C15u) >> 58);
     CachedFont& c = fontCache_[slot];
     const bool fresh = !c.made || c.look != look;
     if (fresh) {
@@ -1464,6 +1463,11 @@ void RtfReader::ensureTopic() {
 // What comes before a piece of a paragraph goes out: the topic's start,
 // the row it stands in, a merged cell's end held back.
 void RtfReader::beforeContent() {
+    // Inside a topic's paragraph outside tables nothing is due.
+    if (topicBegun_ && !inTable_ && !inRow_ && !cellDeferred_) {
+        paraHasContent_ = true;
+        return;
+    }
     ensureTopic();
     if (inTable_ && !rowDefined()) {
         if (!tableWarned_) {
