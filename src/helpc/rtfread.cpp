@@ -317,8 +317,7 @@ private:
         Look look;
         Font font;
     };
-    // A slot from the top six bits of a product; the sink is told the slot.
-    static_assert(kFontSlots == 64, "a slot is named by six bits");
+    // A slot from the top bits of a product; the sink is told the slot.
     std::array<CachedFont, kFontSlots> fontCache_;
     void forgetFonts() {
         for (CachedFont& c : fontCache_) c.made = false;
@@ -446,8 +445,10 @@ bool RtfReader::read() {
                 groupStart_ = groupStart;
                 break;
             case '\r':
+                // A line end of its own, or the first of CR LF: one line.
                 ++in_.p;
-                if (in_.p == in_.end || *in_.p != '\n') ++line_;  // a line end of its own
+                if (in_.p < in_.end && *in_.p == '\n') ++in_.p;
+                ++line_;
                 groupStart_ = groupStart;
                 break;
             case '\t':
@@ -1054,7 +1055,7 @@ void RtfReader::emitFont(const Look& look) {
     // once, and kept in the slot its numbers choose.
     std::uint64_t numbers;
     std::memcpy(&numbers, &look, sizeof numbers);
-    const std::size_t slot = static_cast<std::size_t>((numbers * 0x9E3779B97F4A7C15u) >> 58);
+    const std::size_t slot = static_cast<std::size_t>((numbers * 0x9E3779B97F4A7C15u) >> (64 - kFontSlotBits));
     CachedFont& c = fontCache_[slot];
     const bool fresh = !c.made || c.look != look;
     if (fresh) {

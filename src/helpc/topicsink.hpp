@@ -16,8 +16,10 @@
 
 namespace helpc {
 
-// The slots of slotFont.
-constexpr unsigned kFontSlots = 64;
+// The slots of slotFont: enough that the looks of a document seldom share
+// one; a slot is named by a byte.
+constexpr unsigned kFontSlotBits = 8;
+constexpr unsigned kFontSlots = 1u << kFontSlotBits;
 
 class TopicSink {
 public:
