@@ -26,12 +26,16 @@ struct StopBytes {
     static constexpr bool contains(unsigned char c) { return member[c]; }
 
 #if defined(TOPICC_BLOCKS)
+    // All ones in each byte of the block v that is a stop byte, else zero.
+    static __m128i stopBytes(__m128i v) {
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
+        return hits;
+    }
     // One bit for each byte of the block at p that is a stop byte.
     static unsigned stopMask(const char* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_setzero_si128();
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
-        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+        return static_cast<unsigned>(_mm_movemask_epi8(stopBytes(v)));
     }
 #endif
 

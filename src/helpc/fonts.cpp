@@ -22,7 +22,7 @@ namespace {
 std::uint64_t hashOf(const Font& f) {
     std::uint64_t letters = 0;
     std::memcpy(&letters, f.face.data(), std::min<std::size_t>(f.face.size(), 8));
-    const std::uint64_t numbers = std::uint64_t{f.halfPoints} | std::uint64_t{f.attributes} << 8 |
+    const std::uint64_t numbers = std::uint64_t{static_cast<std::uint8_t>(f.halfPoints)} | std::uint64_t{f.attributes} << 8 |
                                   std::uint64_t{static_cast<std::uint8_t>(f.family)} << 16 |
                                   std::uint64_t{f.colour.red} << 24 | std::uint64_t{f.colour.green} << 32 |
                                   std::uint64_t{f.colour.blue} << 40 | std::uint64_t{f.face.size()} << 48;
@@ -32,6 +32,11 @@ std::uint64_t hashOf(const Font& f) {
 }  // namespace
 
 unsigned FontTable::descriptor(const Font& font) {
+    if (font.halfPoints < kHalfPointsLeast || font.halfPoints > kHalfPointsMost) {
+        Font held = font;
+        held.halfPoints = std::clamp(font.halfPoints, kHalfPointsLeast, kHalfPointsMost);
+        return descriptor(held);
+    }
     // Text switches fonts often, among a few: one hash and one compare.
     const std::uint64_t hash = hashOf(font);
     if (!slots_.empty()) {
@@ -75,7 +80,7 @@ std::string FontTable::bytes() {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         const Font& f = fonts_[i];
         b.u8(f.attributes);
-        b.u8(f.halfPoints);
+        b.u8(static_cast<std::uint8_t>(f.halfPoints));
         b.u8(fontFamilyByte(f.family));
         b.u16(faceOf_[i]);
         b.u8(f.colour.red);

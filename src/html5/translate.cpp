@@ -12,6 +12,7 @@
 #include "html5/tagscan.hpp"
 #include "html5/tree.hpp"
 #include "html5/writer.hpp"
+#include "platform/ascii.hpp"
 
 namespace {
 
@@ -35,14 +36,12 @@ bool isHtmlElement(const GumboNode* n, GumboTag tag) {
     return isElement(n) && n->v.element.tag == tag && n->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 Align alignOf(const GumboNode* node) {
     if (isHtmlElement(node, GUMBO_TAG_CENTER)) return Align::Center;
     const char* a = attribute(node, "align");
     if (a == nullptr) return Align::None;
     std::string v;
-    for (const char* p = a; *p != '\0'; ++p) v.push_back(lower(*p));
+    for (const char* p = a; *p != '\0'; ++p) v.push_back(lowerAscii(*p));
     if (v == "left") return Align::Left;
     if (v == "right") return Align::Right;
     if (v == "center" || v == "middle") return Align::Center;
@@ -100,7 +99,7 @@ int colourNumber(std::string_view value) {
         found = true;
     } else {
         std::string name;
-        for (char ch : value) name.push_back(lower(ch));
+        for (char ch : value) name.push_back(lowerAscii(ch));
         for (const NamedColour& n : kNamedColours) {
             if (name == n.name) {
                 c = n.rgb;
@@ -135,7 +134,7 @@ std::string collapsedText(const GumboNode* root) {
         if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
             for (const char* p = n->v.text.text; *p != '\0'; ++p) {
                 char c = *p;
-                if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                if (isHtmlSpace(c)) {
                     space = !out.empty();
                     continue;
                 }

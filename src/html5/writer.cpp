@@ -5,6 +5,7 @@
 #include "common/vocabulary.hpp"
 #include "html5/ansi.hpp"
 #include "html5/encoding.hpp"
+#include "platform/ascii.hpp"
 
 namespace html5 {
 
@@ -13,8 +14,6 @@ namespace {
 // The most containers open at once; deeper blocks are written as running
 // text of the innermost one. The translator follows a nesting of 1000.
 constexpr std::size_t kBoxesMax = 48;
-
-bool isHtmlSpace(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
 // Characters that render as a blank between words.
 bool isOtherSpace(char32_t c) {
@@ -542,7 +541,7 @@ void DocumentWriter::target(const std::string& label) {
     if (label.empty()) return;
     std::string key;
     key.reserve(label.size());
-    for (char c : label) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    for (char c : label) key.push_back(lowerAscii(c));
     if (!targetsSeen_.insert(key).second) return;
     pendingTargets_.push_back(label);
     targets_.push_back(label);

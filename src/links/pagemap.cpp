@@ -1,10 +1,11 @@
 #include "links/pagemap.hpp"
 
+#include "platform/ascii.hpp"
 
 std::string foldedCase(std::string_view text) {
     std::string folded(text);
     for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = lowerAscii(c);
     }
     return folded;
 }
