@@ -1,10 +1,7 @@
 #include "helpc/handoff.hpp"
 
 #include <cstring>
-#include <stdexcept>
 #include <thread>
-
-#include "platform/blocks.hpp"
 
 namespace helpc {
 
@@ -47,18 +44,6 @@ struct Values {
     const char* end;
 };
 
-// A piece played: its bytes leave this core's caches, so that the reading's
-// core, which writes the piece again, need not take each of them from here
-// (between cores of separate caches that costs as much as the writing).
-void letGo(std::string_view bytes) {
-#if defined(TOPICC_BLOCKS)
-    constexpr std::size_t kLine = 64;
-    for (std::size_t i = 0; i < bytes.size(); i += kLine) _mm_clflush(bytes.data() + i);
-#else
-    (void)bytes;
-#endif
-}
-
 }  // namespace
 
 HandOff::HandOff(TopicSink& sink, Messages& messages) : sink_(sink), messages_(messages) {}
@@ -70,60 +55,29 @@ bool HandOff::run(const Reading& reading, bool ownThread) {
     std::thread reader([&] {
         try {
             result = reading(*this, *this);
-            if (!piece_.empty()) send();
+            if (!pipe_.piece().empty()) pipe_.send();
         } catch (...) {
             readFailure = std::current_exception();
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        read_ = true;
-        changed_.notify_all();
+        pipe_.close();
     });
     std::exception_ptr writeFailure;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return read_ || !full_.empty(); });
-        if (full_.empty()) break;  // read, and everything passed on
-        Bytes piece = std::move(full_.front());
-        full_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
+    Bytes piece;
+    while (pipe_.take(piece)) {
         try {
             play(piece.view());
         } catch (...) {
+            // The reading stops at its next piece.
             writeFailure = std::current_exception();
-        }
-        letGo(piece.view());
-        piece.clear();
-        lock.lock();
-        empty_.push_back(std::move(piece));
-        if (writeFailure) {
-            stopped_ = true;
-            full_.clear();
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return read_; });
+            pipe_.stop();
             break;
         }
+        pipe_.giveBack(std::move(piece));
     }
-    lock.unlock();
     reader.join();
     if (writeFailure) std::rethrow_exception(writeFailure);
     if (readFailure) std::rethrow_exception(readFailure);
     return result;
-}
-
-// A piece is full: it goes to the writing, waiting while as many as may be
-// are on their way.
-void HandOff::send() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return full_.size() < kPiecesMost || stopped_; });
-    if (stopped_) throw std::runtime_error("the writing of the help file failed");
-    full_.push_back(std::move(piece_));
-    if (!empty_.empty()) {
-        piece_ = std::move(empty_.back());
-        empty_.pop_back();
-    }
-    lock.unlock();
-    changed_.notify_all();
 }
 
 // The calls of a piece, made on this thread as they were made on the other.
@@ -236,14 +190,14 @@ void HandOff::play(std::string_view piece) {
 }
 
 void HandOff::place(const Place& pl) {
-    char* p = piece_.extend(room(pl.file) + 4 + room(pl.topic));
+    char* p = pipe_.piece().extend(room(pl.file) + 4 + room(pl.topic));
     put(p, pl.file);
     put(p, pl.line);
     put(p, pl.topic);
 }
 
 void HandOff::format(const ParagraphFormat& f) {
-    char* p = piece_.extend(6 * 4 + 3 + 4 + 5 * f.tabs.size());
+    char* p = pipe_.piece().extend(6 * 4 + 3 + 4 + 5 * f.tabs.size());
     for (int d : {f.spaceBefore, f.spaceAfter, f.lineSpacing, f.leftIndent, f.rightIndent, f.firstIndent}) {
         put(p, static_cast<std::uint32_t>(d));
     }

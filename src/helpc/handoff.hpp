@@ -14,20 +14,17 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "helpc/hlpbytes.hpp"
 #include "helpc/model.hpp"
+#include "helpc/pipe.hpp"
 #include "helpc/topicsink.hpp"
 
 namespace helpc {
@@ -114,44 +111,29 @@ private:
     static void put(char*& p, const Font& f);
     static constexpr std::size_t room(std::string_view s) { return 4 + s.size(); }
     char* call(Call c, std::size_t room) {
-        char* p = piece_.extend(1 + room);
+        char* p = pipe_.piece().extend(1 + room);
         *p = static_cast<char>(c);
         return p + 1;
     }
     void string(std::string_view s) {
-        char* p = piece_.extend(room(s));
+        char* p = pipe_.piece().extend(room(s));
         put(p, s);
     }
     void place(const Place& p);
     void format(const ParagraphFormat& f);
     // A call is made: the piece goes when it is full.
     void made() {
-        if (piece_.size() >= kPieceBytes) send();
+        if (pipe_.full()) pipe_.send();
     }
-    void send();
     void play(std::string_view piece);
-
-    // The bytes of a piece, and the pieces on their way at most.
-    static constexpr std::size_t kPieceBytes = 64 * 1024;
-    static constexpr std::size_t kPiecesMost = 8;
-
-    // The two threads' own parts lie in cache lines of their own: a line
-    // that one thread writes at every call and the other reads at every
-    // call would go to and fro between their cores.
-    static constexpr std::size_t kCacheLine = 64;
 
     TopicSink& sink_;
     Messages& messages_;
-    alignas(kCacheLine) Bytes piece_;  // the calls being gathered, by the reading's thread
+    Pipe pipe_;
 
-    alignas(kCacheLine) std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Bytes> full_;    // pieces on their way, oldest first
-    std::vector<Bytes> empty_;  // pieces passed on, their room kept
-    bool read_ = false;         // the reading has ended
-    bool stopped_ = false;      // the writing has failed: the reading stops at its next piece
-
-    // What the calls are read back into, kept for the next.
+    // What the calls are read back into, kept for the next: in cache
+    // lines of their own, away from the reading thread's.
+    static constexpr std::size_t kCacheLine = 64;
     alignas(kCacheLine) TopicStart topic_;
     Font font_;
     std::array<Font, kFontSlots> slotFonts_;

@@ -1,0 +1,70 @@
+// Bytes handed from one thread to another in pieces: the sending thread
+// fills a piece and sends it, the taking thread takes the pieces in the
+// order sent and gives each back once done with it. A few pieces are on
+// their way at most (the sender waits while as many are), and a piece
+// given back lends its room to the next: what the pipe holds does not grow
+// with what goes through it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "helpc/hlpbytes.hpp"
+
+namespace helpc {
+
+// What send throws once the taker has stopped.
+struct PipeStopped : std::runtime_error {
+    PipeStopped() : std::runtime_error("the other side of the pipe has stopped") {}
+};
+
+class Pipe {
+public:
+    // The bytes of a piece, beyond which it is sent, and the pieces on
+    // their way at most.
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+    static constexpr std::size_t kPiecesMost = 8;
+
+    // --- the sending thread
+    // The piece being filled.
+    Bytes& piece() { return piece_; }
+    bool full() const { return piece_.size() >= kPieceBytes; }
+    // Sends the piece (an empty one too), waiting while kPiecesMost are on
+    // their way. Throws PipeStopped once the taker has stopped: what it
+    // would send goes nowhere.
+    void send();
+    // Nothing more is sent.
+    void close();
+
+    // --- the taking thread
+    // The next piece, waiting for it; false once all sent are taken and
+    // the pipe is closed.
+    bool take(Bytes& piece);
+    // A piece done with: it leaves this thread's caches and lends its room
+    // to the sender.
+    void giveBack(Bytes&& piece);
+    // The taker takes no more: the sender's next send throws, and what is on
+    // its way goes.
+    void stop();
+
+private:
+    // The two threads' own parts lie in cache lines of their own: a line
+    // that one thread writes at every call and the other reads at every
+    // call would go to and fro between their cores.
+    static constexpr std::size_t kCacheLine = 64;
+
+    alignas(kCacheLine) Bytes piece_;  // the sender's
+
+    alignas(kCacheLine) std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Bytes> full_;    // pieces on their way, oldest first
+    std::vector<Bytes> empty_;  // pieces given back, their room kept
+    bool closed_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace helpc
