@@ -119,8 +119,11 @@ int Compilation::run() {
     HelpWriter writer(project, messages_);
     if (!writer.open(helpFile_)) return report(nullptr, 1);
     // The files are read on a thread of their own while the writer makes
-    // the records of what is read; every message of the reading goes the
-    // same way.
+    // the records of what is read, and where a third core is there, the
+    // bytes are taken apart on one more; every message of the reading goes
+    // the same way as the records.
+    const unsigned threads = kFastRoads ? std::thread::hardware_concurrency() : 1;
+    const bool tokensOnOwnThread = threads > 2;
     const HandOff::Reading reading = [&](TopicSink& sink, Messages& messages) {
         for (std::size_t i = 0; i < project.rtfFiles.size(); ++i) {
             const std::string& name = files.rtfNames[i];
@@ -129,13 +132,13 @@ int Compilation::run() {
                 messages.error(Place{name, 0, {}}, "can not read the RTF file: left out");
                 continue;
             }
-            if (!readRtf(f.get(), name, sink, messages, ignored_)) return false;
+            if (!readRtf(f.get(), name, sink, messages, ignored_, tokensOnOwnThread)) return false;
             if (f->readFailed) messages.error(Place{name, 0, {}}, "read error: the rest of the file is left out");
         }
         return true;
     };
     HandOff handOff(writer, messages_);
-    if (!handOff.run(reading, kFastRoads && std::thread::hardware_concurrency() > 1)) return report(nullptr, 1);
+    if (!handOff.run(reading, threads > 1)) return report(nullptr, 1);
     if (!writer.finish()) return report(nullptr, 1);
     return report(&writer, 0);
 }

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/stopbytes.hpp"
+#include <exception>
+#include <thread>
+
+#include "helpc/pipe.hpp"
+#include "helpc/rtftokens.hpp"
 #include "helpc/rtfwords.hpp"
 #include "platform/blocks.hpp"
 
@@ -24,26 +28,9 @@ void IgnoredWords::add(std::string_view name, const Place& place) {
 
 namespace {
 
-// Where a text run of the topic ends: at a control word, a group, a line
-// end (counted), a tab character (a tab) and a NUL (dropped).
-using TextStops = StopBytes<'\\', '{', '}', '\r', '\n', '\t', '\0'>;
-// In a destination passed over only the groups, the control words and the
-// lines matter.
-using SkipStops = StopBytes<'\\', '{', '}', '\n'>;
-
-// Bytes looked at from the start of a token without a refill: a control
-// word of kRtfWordMost letters, a sign, ten digits and its blank fit.
-constexpr std::size_t kLookAhead = 64;
-static_assert(kRtfWordMost + 1 + 10 + 1 < kLookAhead, "a control word is read in one look");
 // Bytes of topic text collected before they go to the sink: the last one
 // is held back while it may be the mark of a footnote that follows.
 constexpr std::size_t kPendingMost = 4096;
-// A copy of a text run in whole blocks may read a block behind the run's
-// end: the reading buffer has that much behind its end.
-static_assert(kBlock <= kDosPadding, "the reading buffer's padding holds a block");
-// The largest number of a control word, as RTF writes numbers: 16 bits
-// with a sign. Distances of that size are far beyond any page.
-constexpr long long kRtfNumberMost = 32767;
 // The file names of a picture reference {bmc file}.
 constexpr std::size_t kPictureNameMost = 259;
 
@@ -138,25 +125,6 @@ char namedCharacter(RtfWord word) {
     return 0;
 }
 
-// A letter of either case: the case bit set, one compare.
-bool isLetter(unsigned char c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-#if defined(TOPICC_BLOCKS)
-// The letters from p on in the block at p (16 when all are), by one look.
-inline std::size_t lettersInBlock(const char* p) {
-    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
-    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
-    const unsigned notLetters = ~static_cast<unsigned>(_mm_movemask_epi8(letters));
-    return static_cast<std::size_t>(__builtin_ctz(notLetters));
-}
-#endif
-
 // A colour's part, 0 to 255.
 std::uint8_t component(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
@@ -168,41 +136,11 @@ std::string_view trimBlanks(std::string_view s) {
 }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The bytes of a reading stream, looked at where they lie in its buffer.
-class Input {
-public:
-    explicit Input(DosFile* f) : f_(f) { sync(); }
-    ~Input() { dosSkip(f_, static_cast<std::size_t>(p - base_)); }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-
-    // At least n bytes from p on, fewer only at the end of the file.
-    std::size_t ensure(std::size_t n) {
-        if (static_cast<std::size_t>(end - p) >= n) return static_cast<std::size_t>(end - p);
-        dosSkip(f_, static_cast<std::size_t>(p - base_));
-        dosFillAhead(f_, n);
-        sync();
-        return static_cast<std::size_t>(end - p);
-    }
-    long offset() const { return dosTell(f_) + static_cast<long>(p - base_); }
-
-    const char* p = nullptr;
-    const char* end = nullptr;
-
-private:
-    void sync() {
-        const std::string_view ahead = dosAheadReading(f_);
-        base_ = p = ahead.data();
-        end = p + ahead.size();
-    }
-    DosFile* f_;
-    const char* base_ = nullptr;
-};
-
 class RtfReader {
 public:
-    RtfReader(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored)
-        : in_(f), sink_(sink), messages_(messages), ignored_(ignored) {
+    RtfReader(RtfTokenStream& tokens, const std::string& rtfFile, TopicSink& sink, Messages& messages,
+              IgnoredWords& ignored)
+        : tokens_(tokens), sink_(sink), messages_(messages), ignored_(ignored) {
         place_.file = rtfFile;
         fileName_ = rtfFile;
     }
@@ -220,17 +158,13 @@ private:
     void fatal(std::string_view message, long offset);
 
     // --- the tokens
-    bool header();
-    void textRun();
-    void controlWord();
+    void textRun(std::string_view run);
     void controlSymbol(unsigned char c);
     void word(const RtfWordRow* row, std::string_view name, bool hasParam, int param);
     void topicWord(const RtfWordRow* row, std::string_view name, bool hasParam, int param);
-    void openGroup();
-    bool closeGroup();
+    void openGroup(long offset);
+    void closeGroup();
     void destination(Dest dest);
-    void skipBinary(int count);
-    void trailing();
     Group& group() { return groups_[depth_ - 1]; }
 
     // --- text by destination
@@ -290,7 +224,7 @@ private:
     void closeRow();
     bool rowDefined() const { return !rowDef_.rightEdges.empty(); }
 
-    Input in_;
+    RtfTokenStream& tokens_;
     TopicSink& sink_;
     Messages& messages_;
     IgnoredWords& ignored_;
@@ -408,88 +342,66 @@ void RtfReader::fatal(std::string_view message, long offset) {
 
 bool RtfReader::read() {
     sink_.beginFile(fileName_);
-    if (!header()) return true;
     while (!fatal_) {
-        if (in_.ensure(kLookAhead) == 0) break;
-        const char c = *in_.p;
+        const RtfToken kind = tokens_.next();
         const bool groupStart = groupStart_;
         groupStart_ = false;
-        // The two kinds of token most met first, each by a test of its own.
-        if (c == '\\') {
-            groupStart_ = groupStart;  // "\*" looks at it
-            controlWord();
-            if (!isStarNext_) groupStart_ = false;
-            isStarNext_ = false;
-            continue;
-        }
-        if (!TextStops::contains(static_cast<unsigned char>(c))) {
-            textRun();
-            continue;
-        }
-        switch (c) {
-            case '{':
-                openGroup();
-                ++in_.p;
+        switch (kind) {
+            case RtfToken::Text: textRun(tokens_.text()); break;
+            case RtfToken::Word: {
+                const RtfWordToken w = tokens_.word();
+                word(w.row, w.name, w.hasParam, w.param);
+                break;
+            }
+            case RtfToken::Symbol:
+                groupStart_ = groupStart;  // "\*" looks at it
+                controlSymbol(tokens_.character());
+                if (!isStarNext_) groupStart_ = false;
+                isStarNext_ = false;
+                break;
+            case RtfToken::Byte: {
+                const auto b = static_cast<char>(tokens_.character());
+                if (b != '\0' && group().dest != Dest::Skip) byte(b);
+                break;
+            }
+            case RtfToken::Open:
+                openGroup(tokens_.offset());
                 groupStart_ = true;
                 break;
-            case '}':
-                ++in_.p;
-                if (!closeGroup()) {
-                    trailing();
-                    return !fatal_;
+            case RtfToken::Close:
+                closeGroup();  // the file's first one ends the RTF: the End token follows
+                break;
+            case RtfToken::LineEnd:
+                ++line_;
+                groupStart_ = groupStart;
+                break;
+            case RtfToken::Tab: piece(PieceKind::Tab, ' '); break;
+            case RtfToken::Nul: break;  // no text
+            case RtfToken::End: {
+                long at = 0;
+                switch (tokens_.end(&at)) {
+                    case RtfEnd::Closed: return true;
+                    case RtfEnd::More:
+                        fatal("unbalanced braces: the file's first group is closed in front of byte #, and more follows", at);
+                        return false;
+                    case RtfEnd::Cut:
+                        fatal("unbalanced braces: the group opened at byte # is not closed at the end of the file",
+                              group().openedAt);
+                        return false;
+                    case RtfEnd::NotRtf:
+                        error("not an RTF file: it does not begin with \"{\\rtf\"; left out");
+                        return true;
                 }
-                break;
-            case '\n':
-                ++line_;
-                ++in_.p;
-                groupStart_ = groupStart;
-                break;
-            case '\r':
-                // A line end of its own, or the first of CR LF: one line.
-                ++in_.p;
-                if (in_.p < in_.end && *in_.p == '\n') ++in_.p;
-                ++line_;
-                groupStart_ = groupStart;
-                break;
-            case '\t':
-                ++in_.p;
-                piece(PieceKind::Tab, ' ');
-                break;
-            default: ++in_.p; break;  // a NUL, no text
+                return false;
+            }
         }
     }
-    if (fatal_) return false;
-    fatal("unbalanced braces: the group opened at byte # is not closed at the end of the file", group().openedAt);
     return false;
 }
 
-// The file starts with "{\rtf", blanks and line ends in front of it allowed.
-bool RtfReader::header() {
-    for (;;) {
-        if (in_.ensure(kLookAhead) == 0) break;
-        const char c = *in_.p;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (c == '\n') ++line_;
-            ++in_.p;
-            continue;
-        }
-        if (in_.end - in_.p >= 5 && std::memcmp(in_.p, "{\\rtf", 5) == 0) return true;
-        break;
-    }
-    error("not an RTF file: it does not begin with \"{\\rtf\"; left out");
-    return false;
-}
-
-void RtfReader::textRun() {
-    const char* p = in_.p;
+void RtfReader::textRun(std::string_view run) {
     const Dest dest = group().dest;
-    if (dest == Dest::Skip) {
-        in_.p = SkipStops::findPadded(p, in_.end);
-        return;
-    }
-    const char* stop = TextStops::findPadded(p, in_.end);
-    in_.p = stop;
-    const std::string_view run(p, static_cast<std::size_t>(stop - p));
+    if (dest == Dest::Skip) return;
     // Most text of a topic is plain: it goes straight behind the text held.
     const Group& g = group();
     if (kFastRoads && dest == Dest::Topic && !g.chars.hidden && !scanning_ && !candidate_ && !targetOpen_ &&
@@ -502,92 +414,10 @@ void RtfReader::textRun() {
     text(run);
 }
 
-void RtfReader::controlWord() {
-    const char* p = ++in_.p;  // behind the backslash
-    if (p == in_.end) return;
-    const unsigned char first = static_cast<unsigned char>(*p);
-    if (!isLetter(first)) {
-        in_.p = p + 1;
-        controlSymbol(first);
-        return;
-    }
-    // The letters, and the key of the first of them, in one pass; a word
-    // of fewer than a block of them in one look.
-    std::size_t length = 0;
-    std::uint64_t key = 0;
-#if defined(TOPICC_BLOCKS)
-    if (in_.end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
-        length = lettersInBlock(p);
-        if (length < kBlock) {
-            std::memcpy(&key, p, sizeof key);
-            if (length < kRtfKeyLetters) key &= (std::uint64_t{1} << (8 * length)) - 1;
-        } else {
-            length = 0;  // a long word: the general loop reads it
-        }
-    }
-#endif
-    if (length == 0) {
-        for (; p + length < in_.end && isLetter(static_cast<unsigned char>(p[length])); ++length) {
-            if (length < kRtfKeyLetters) key |= std::uint64_t{static_cast<unsigned char>(p[length])} << (8 * length);
-        }
-    }
-    std::string_view name(p, std::min(length, kRtfWordMost));
-    const RtfWordRow* row = nullptr;
-    char unknown[kRtfWordMost];
-    if (length <= kRtfWordMost) row = findRtfWord(name, key);
-    if (row == nullptr) {
-        // The name is kept for the count of words ignored: the buffer may
-        // be refilled behind it.
-        std::memcpy(unknown, name.data(), name.size());
-        name = std::string_view(unknown, name.size());
-    }
-    in_.p = p + length;
-    if (length > kRtfWordMost) {
-        // No word is that long: the rest of its letters go with it.
-        while (in_.ensure(1) > 0 && isLetter(static_cast<unsigned char>(*in_.p))) ++in_.p;
-        in_.ensure(kLookAhead);
-    }
-    p = in_.p;
-    const bool negative = p + 1 < in_.end && *p == '-' && isDigit(static_cast<unsigned char>(p[1]));
-    if (negative) ++p;
-    // The digits and their value in one pass; only the first ten count.
-    std::size_t digits = 0;
-    long long value = 0;
-    for (; p < in_.end && isDigit(static_cast<unsigned char>(*p)); ++p, ++digits) {
-        if (digits < 10) value = value * 10 + (*p - '0');
-    }
-    if (digits > 0 && p == in_.end) {
-        // A number that runs to the end of what is buffered.
-        in_.p = p;
-        while (in_.ensure(1) > 0 && isDigit(static_cast<unsigned char>(*in_.p))) {
-            if (digits++ < 10) value = value * 10 + (*in_.p - '0');
-            ++in_.p;
-        }
-        p = in_.p;
-    }
-    if (p < in_.end && *p == ' ') ++p;  // the blank that ends the word
-    in_.p = p;
-    if (negative) value = -value;
-    // A number of RTF is a signed 16-bit one; only \bin counts bytes beyond.
-    const bool counts = row != nullptr && row->word == RtfWord::Binary;
-    const long long most = counts ? INT_MAX : kRtfNumberMost;
-    value = std::max(-most - 1, std::min(value, most));
-    word(row, name, digits > 0, static_cast<int>(value));
-}
-
 void RtfReader::controlSymbol(unsigned char c) {
     const Dest dest = group().dest;
     switch (c) {
-        case '\'': {
-            if (in_.end - in_.p < 2) return;
-            const int high = hexValue(static_cast<unsigned char>(in_.p[0]));
-            const int low = hexValue(static_cast<unsigned char>(in_.p[1]));
-            if (high < 0 || low < 0) return;
-            in_.p += 2;
-            const char b = static_cast<char>(high * 16 + low);
-            if (b != '\0' && dest != Dest::Skip) byte(b);
-            return;
-        }
+        case '\'': return;  // no hexadecimal digits behind it: nothing
         case '\\': byte('\\'); return;
         case '{':
         case '}':
@@ -611,7 +441,6 @@ void RtfReader::controlSymbol(unsigned char c) {
         case '\n':
         case '\r':
             // A backslash at a line's end is a paragraph's end.
-            if (c == '\r' && in_.p < in_.end && *in_.p == '\n') ++in_.p;
             ++line_;
             if (dest == Dest::Topic) paragraphEnd();
             return;
@@ -630,19 +459,19 @@ void RtfReader::destination(Dest dest) {
     if (depth_ > 1) group().dest = dest;
 }
 
-void RtfReader::openGroup() {
+void RtfReader::openGroup(long offset) {
     if (depth_ == kGroupDepthMost) {
-        fatal("groups nested more than 512 deep at byte #", in_.offset());
+        fatal("groups nested more than 512 deep at byte #", offset);
         return;
     }
     Group g;
     if (depth_ > 0) g = group();
-    g.openedAt = in_.offset();
+    g.openedAt = offset;
     groups_[depth_++] = g;
 }
 
-// False when the group closed is the file's first one: the RTF ends there.
-bool RtfReader::closeGroup() {
+// The group closed; the file's first one ends the topic.
+void RtfReader::closeGroup() {
     const Dest dest = group().dest;
     if (dest == Dest::FontTable) commitFont();
     if (dest == Dest::Footnote && footnoteFirstDepth_ == depth_ && depth_ > footnoteDepth_ && footnote_.size() == 1 &&
@@ -657,46 +486,16 @@ bool RtfReader::closeGroup() {
         // (a picture reference cut short, a hotspot) goes out as its text.
         topicEnd();
         --depth_;
-        return false;
+        return;
     }
     const bool endsFootnote = dest == Dest::Footnote && depth_ == footnoteDepth_;
     --depth_;
     if (endsFootnote) endFootnote();
-    return true;
-}
-
-// What follows the file's last "}": only blanks, line ends and NULs.
-void RtfReader::trailing() {
-    for (;;) {
-        if (in_.ensure(1) == 0) return;
-        const char c = *in_.p;
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0' && c != '\x1a') {
-            fatal("unbalanced braces: the file's first group is closed in front of byte #, and more follows", in_.offset());
-            return;
-        }
-        if (c == '\n') ++line_;
-        ++in_.p;
-    }
-}
-
-void RtfReader::skipBinary(int count) {
-    std::size_t left = count > 0 ? static_cast<std::size_t>(count) : 0;
-    while (left > 0) {
-        const std::size_t n = in_.ensure(1);
-        if (n == 0) return;
-        const std::size_t k = n < left ? n : left;
-        in_.p += k;
-        left -= k;
-    }
 }
 
 void RtfReader::word(const RtfWordRow* row, std::string_view name, bool hasParam, int param) {
     Group& g = group();
     const RtfWord w = row != nullptr ? row->word : RtfWord::Skip;
-    if (row != nullptr && w == RtfWord::Binary) {
-        skipBinary(hasParam ? param : 0);
-        return;
-    }
     switch (g.dest) {
         case Dest::Skip: return;
         case Dest::FontTable:
@@ -863,7 +662,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::RightDoubleQuote:
             byte(namedCharacter(row->word));
             break;
-        case RtfWord::Binary: break;  // read by word()
+        case RtfWord::Binary: break;  // passed over by the tokenizer
         case RtfWord::Skip: destination(Dest::Skip); break;
     }
 }
@@ -1015,7 +814,7 @@ void RtfReader::emitPiece(PieceKind kind, std::string_view s, const PictureRef* 
     }
 }
 
-// A run of the reading buffer: copied in blocks of sixteen bytes, the last
+// A run of a piece of tokens: copied in blocks of sixteen bytes, the last
 // reaching into both buffers' room behind, where the run fits the room left.
 void RtfReader::appendRun(std::string_view run) {
     if (!kFastRoads || run.size() > kPendingMost - pendingSize_) {
@@ -1651,8 +1450,43 @@ void RtfReader::topicEnd() {
 
 }  // namespace
 
-bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored) {
-    return RtfReader(f, rtfFile, sink, messages, ignored).read();
+bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored,
+             bool tokensOnOwnThread) {
+    RtfTokenizer tokenizer(f);
+    if (!tokensOnOwnThread) {
+        RtfTokenStream tokens(tokenizer);
+        return RtfReader(tokens, rtfFile, sink, messages, ignored).read();
+    }
+    // The bytes are taken apart on a thread of their own while the tokens
+    // before are acted on.
+    Pipe pipe;
+    std::exception_ptr tokenFailure;
+    std::thread taker([&] {
+        try {
+            while (tokenizer.fill(pipe.piece())) pipe.send();
+            pipe.send();
+        } catch (const PipeStopped&) {
+            // The reading ended first.
+        } catch (...) {
+            tokenFailure = std::current_exception();
+        }
+        pipe.close();
+    });
+    bool read = false;
+    std::exception_ptr readFailure;
+    try {
+        RtfTokenStream tokens(pipe);
+        read = RtfReader(tokens, rtfFile, sink, messages, ignored).read();
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    // A reading that ends before the tokens do (a fatal fault) stops the
+    // tokenizer at its next piece.
+    pipe.stop();
+    taker.join();
+    if (readFailure) std::rethrow_exception(readFailure);
+    if (tokenFailure) std::rethrow_exception(tokenFailure);
+    return read;
 }
 
 }  // namespace helpc
