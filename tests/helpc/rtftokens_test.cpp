@@ -84,9 +84,10 @@ TEST(RtfTokens, TheBytesTakenApart) {
         EXPECT_EQ(tokensOf(c.rtf), c.tokens);
     }
     // Line ends of every kind, tabs and NULs.
-    const std::string nul("{\\rtf1 a\r\nb\nc\rd\te\0f}", 22);
+    static const char kNul[] = "{\\rtf1 a\r\nb\nc\rd\te\0f}";
+    const std::string nul(kNul, sizeof kNul - 1);
     EXPECT_EQ(tokensOf(nul), "{ 0\nword rtf 1\ntext a\nline\ntext b\nline\ntext c\nline\ntext d\ntab\ntext e\nnul\ntext f\n}\n"
-                             "end closed 22\n");
+                             "end closed " + std::to_string(nul.size()) + "\n");
 }
 
 // The reader gets the same calls and messages whether the bytes are taken
