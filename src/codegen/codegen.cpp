@@ -33,7 +33,7 @@ constexpr RtfConstant kInTable = rtfConstant("\\intbl");
 constexpr RtfConstant kRowEnd = rtfConstant("\\row\n");
 constexpr RtfConstant kCellEnd = rtfConstant("\\cell");
 constexpr RtfConstant kCellStart = rtfConstant("\\pard\\plain\\intbl\\ql");
-constexpr RtfConstant kRowDefinition = rtfConstant("\\pard\\trowd\\trgaph150\n");
+constexpr RtfConstant kRowDefinition = rtfConstant("\\pard\\trowd\\trgaph");
 constexpr RtfConstant kCellBoundary = rtfConstant("\\cellx");
 constexpr RtfConstant kTableEnd = rtfConstant("\\pard\n");
 constexpr RtfConstant kSa = rtfConstant("\\sa");
@@ -123,6 +123,9 @@ bool isColourNumber(const WholeNumber& number) {
 
 // The font size, in half-points, at which the widths of table cells are measured.
 constexpr int kReferenceSize = 24;
+// The space between a cell's text and either of its boundaries, in twips
+// (\trgaph): a column is as wide as its widest text and twice the gap.
+constexpr int kCellGap = 150;
 
 // Appends the bytes that text mode writes for the text to a prepared
 // fragment; false when they do not fit.
@@ -331,14 +334,18 @@ void CodeGen::cgEntity_in_title(std::string_view name) {
 // The title is the topic's title and one of its keywords.
 void CodeGen::cgEndTitle() {
     out_ << kTitleFootnote;
-    out_.bufferAsItStands(ftitle);
+    out_.escapedBuffer(ftitle);
     out_ << kGroupEndLine;
     if (names_.keywords.empty()) {
         out_ << kKeywordFootnote;
-        out_.bufferAsItStands(ftitle);
+        out_.escapedBuffer(ftitle);
         out_ << kGroupEndLine;
     }
-    for (const std::string& keywords : names_.keywords) out_ << kKeywordFootnote << keywords << kGroupEndLine;
+    for (const std::string& keywords : names_.keywords) {
+        out_ << kKeywordFootnote;
+        out_.escapedText(keywords);
+        out_ << kGroupEndLine;
+    }
     if (!names_.browse.empty()) out_ << kBrowseFootnote << names_.browse << kGroupEndLine;
     buffers_.deleteAll(ftitle);
     ftitle = -1;
@@ -796,11 +803,12 @@ void CodeGen::cgBeginTable(const int* rightEdges, int columns, ElementEntry* lis
         spaceFlag = 1;
     }
     out_ << kRowDefinition;
+    out_.number(kCellGap) << kNewLine;
     // "\cellx" and the boundary of every column, then a line end.
     const int fontSize = sizeValue(FontSize);
     for (int k = 0; k < columns; ++k) {
         out_ << kCellBoundary;
-        out_.number(cellBoundary(fontSize, sizes_.Unit2Twips, rightEdges[k]));
+        out_.number(cellBoundary(fontSize, sizes_.Unit2Twips, rightEdges[k], k));
     }
     out_ << kNewLine;
 }
@@ -834,9 +842,10 @@ void CodeGen::cgBeginTd(ElementEntry* list) { beginCell(list, false); }
 
 void CodeGen::cgEndCell() { out_ << kCellEnd; }
 
-int cellBoundary(int fontSize, float unit2Twips, int rightEdge) {
+int cellBoundary(int fontSize, float unit2Twips, int rightEdge, int column) {
     const double twips = static_cast<double>(fontSize) * static_cast<double>(unit2Twips) *
-                         static_cast<double>(rightEdge) / kReferenceSize;
+                             static_cast<double>(rightEdge) / kReferenceSize +
+                         2.0 * kCellGap * (static_cast<double>(column) + 1);
     // Out of the range of an int (or not a number): no usable boundary.
     if (!(twips > -2147483649.0 && twips < 2147483648.0)) return 0;
     return static_cast<int>(twips);  // cut towards zero

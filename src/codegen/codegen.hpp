@@ -285,6 +285,7 @@ __attribute__((always_inline)) inline void CodeGen::entity(TextWay way, std::str
         cgEntity(name);
 }
 
-// The boundary in twips of a right edge in width units at a font size, cut
-// towards zero; 0 when it does not fit an int.
-int cellBoundary(int fontSize, float unit2Twips, int rightEdge);
+// The boundary in twips of the column's right edge in width units at a font
+// size, with the gaps on both sides of the text of every column up to it
+// (column counted from 0), cut towards zero; 0 when it does not fit an int.
+int cellBoundary(int fontSize, float unit2Twips, int rightEdge, int column);

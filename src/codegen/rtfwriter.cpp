@@ -40,24 +40,33 @@ void escapeBuffer(TextBuffers& buffers, Diagnostics& diag, int h, const Escape (
 }
 
 // ---------------------------------------------------------------------------
-// The escape engine of lent runs: the run written in one pass, each byte of
-// a row replaced by its own row alone, which gives what the passes of the
-// buffer's engine in table order and the writing of the buffer give.
+// The escape of the upper half, as text goes out: the bytes above 127 of a
+// text whose rows are escaped already (a text buffer, the keywords).
 
-// The row of each byte in an escape table, or kNoRow.
-constexpr unsigned char kNoRow = 0xff;
-template <std::size_t N>
-constexpr std::array<unsigned char, 256> rowIndex(const Escape (&table)[N]) {
-    std::array<unsigned char, 256> row{};
-    for (auto& r : row) r = kNoRow;
-    for (std::size_t i = 0; i < N; ++i) row[static_cast<unsigned char>(table[i].c)] = static_cast<unsigned char>(i);
-    return row;
+using UpperHalf = StopSet<true>;
+
+// The pieces between the bytes above 127 may hold newlines, which text
+// mode writes.
+void writeUpperHalfEscaped(DosFile* f, const char* p, std::size_t n) {
+    const char* const end = p + n;
+    for (;;) {
+        const char* stop = UpperHalf::find(p, end);
+        if (stop > p) dosWrite(f, p, static_cast<std::size_t>(stop - p));
+        if (stop == end) return;
+        dosWriteBytes(f, escapes::upperHalfEscape(static_cast<unsigned char>(*stop)));
+        p = stop + 1;
+    }
 }
-constexpr std::array<unsigned char, 256> kRunningRowOf = rowIndex(escapes::kRunning);
-constexpr std::array<unsigned char, 256> kPreRowOf = rowIndex(escapes::kPreformatted);
 
-// Where the writer of a run stops: the bytes of the table's rows, and the
-// carriage return, with which a line end of the input may begin.
+// ---------------------------------------------------------------------------
+// The escape engine of lent runs: the run written in one pass, each byte of
+// a row replaced by its own row alone, and each byte above 127 by its
+// escape, which gives what the passes of the buffer's engine in table
+// order and the writing of the buffer give.
+
+// Where the writer of a run stops: the bytes of the table's rows, the
+// carriage return, with which a line end of the input may begin, and the
+// bytes above 127.
 template <std::size_t N>
 constexpr ByteFlags stopFlags(const Escape (&table)[N]) {
     ByteFlags flags{};
@@ -69,32 +78,35 @@ constexpr ByteFlags kRunningStopFlags = stopFlags(escapes::kRunning);
 constexpr ByteFlags kPreStopFlags = stopFlags(escapes::kPreformatted);
 constexpr auto kRunningStopBytes = bytesOf<countOf(kRunningStopFlags)>(kRunningStopFlags);
 constexpr auto kPreStopBytes = bytesOf<countOf(kPreStopFlags)>(kPreStopFlags);
-using RunningStops = StopBytesOf<kRunningStopBytes>;
-using PreStops = StopBytesOf<kPreStopBytes>;
+using RunningStops = StopBytesOf<kRunningStopBytes, true>;
+using PreStops = StopBytesOf<kPreStopBytes, true>;
 
-// The replacements of an escape table as text mode writes them.
+// What each byte at which the writer of a run stops becomes, as text mode
+// writes it: its row's replacement, or the escape of the upper half.
 template <std::size_t N>
-constexpr std::array<RtfConstant, N> escapedAs(const Escape (&table)[N]) {
-    std::array<RtfConstant, N> prepared{};
-    for (std::size_t i = 0; i < N; ++i) prepared[i] = rtfConstant(table[i].rtf);
+constexpr std::array<RtfConstant, 256> escapedAs(const Escape (&table)[N]) {
+    std::array<RtfConstant, 256> prepared{};
+    for (const Escape& e : table) prepared[static_cast<unsigned char>(e.c)] = rtfConstant(e.rtf);
+    for (std::size_t c = 128; c < 256; ++c)
+        prepared[c] = rtfConstant(escapes::upperHalfEscape(static_cast<unsigned char>(c)));
     return prepared;
 }
-template <std::size_t N>
-constexpr bool allPrepared(const std::array<RtfConstant, N>& prepared) {
-    for (const RtfConstant& c : prepared)
-        if (c.size == 0) return false;
+template <typename Stops>
+constexpr bool allPrepared(const std::array<RtfConstant, 256>& prepared) {
+    for (std::size_t c = 0; c < 256; ++c)
+        if (c != '\r' && Stops::contains(static_cast<unsigned char>(c)) && prepared[c].size == 0) return false;
     return true;
 }
 constexpr auto kRunningEscapedAs = escapedAs(escapes::kRunning);
 constexpr auto kPreEscapedAs = escapedAs(escapes::kPreformatted);
-static_assert(allPrepared(kRunningEscapedAs) && allPrepared(kPreEscapedAs), "every replacement is one fixed copy");
+static_assert(allPrepared<RunningStops>(kRunningEscapedAs) && allPrepared<PreStops>(kPreEscapedAs),
+              "every replacement is one fixed copy");
 
 // The pieces between stops hold no newline, so they go out as they stand;
 // a replacement goes out as the bytes that text mode writes for it. The run
 // lies in the reader's buffer, whose padding the search may read.
-template <typename Stops, std::size_t N>
-void writeRun(DosFile* f, std::string_view run, const std::array<RtfConstant, N>& escapedAs,
-              const std::array<unsigned char, 256>& rowOf) {
+template <typename Stops>
+void writeRun(DosFile* f, std::string_view run, const std::array<RtfConstant, 256>& escapedAs) {
     const char* p = run.data();
     const char* const end = p + run.size();
     for (;;) {
@@ -104,7 +116,7 @@ void writeRun(DosFile* f, std::string_view run, const std::array<RtfConstant, N>
         // A line end of the input is the newline that lies makes of it.
         const std::size_t lineEnd = lineEndAt(stop, end);
         const unsigned char c = lineEnd != 0 ? '\n' : static_cast<unsigned char>(*stop);
-        dosWriteConstant(f, escapedAs[rowOf[c]]);
+        dosWriteConstant(f, escapedAs[c]);
         p = stop + (lineEnd != 0 ? lineEnd : 1);
     }
 }
@@ -124,6 +136,8 @@ void escapeLabel(const LabelText& label, Sink to) {
         if (stop == end) return;
         if (*stop == '\n') {
             to(std::string_view(stop, 1), false);
+        } else if (escapes::isUpperHalf(static_cast<unsigned char>(*stop))) {
+            to(escapes::upperHalfEscape(static_cast<unsigned char>(*stop)), true);
         } else {
             const char escaped[2] = {'\\', *stop};
             to(std::string_view(escaped, 2), true);
@@ -197,9 +211,9 @@ void RtfWriter::between(const RtfConstant& before, const LabelText& label, bool 
 
 void RtfWriter::escapedRun(std::string_view run, Escaping escaping) {
     if (escaping == Escaping::Preformatted)
-        writeRun<PreStops>(file(), run, kPreEscapedAs, kPreRowOf);
+        writeRun<PreStops>(file(), run, kPreEscapedAs);
     else
-        writeRun<RunningStops>(file(), run, kRunningEscapedAs, kRunningRowOf);
+        writeRun<RunningStops>(file(), run, kRunningEscapedAs);
 }
 
 void RtfWriter::buffered(int h, Escaping escaping) {
@@ -207,10 +221,15 @@ void RtfWriter::buffered(int h, Escaping escaping) {
         escapeBuffer(buffers_, diag_, h, escapes::kPreformatted, kPreRows);
     else
         escapeBuffer(buffers_, diag_, h, escapes::kRunning, kRunningRows);
-    buffers_.writeText(file(), h);
+    escapedBuffer(h);
     buffers_.deleteText(h);
 }
 
 void RtfWriter::escapeInPlace(int h) { escapeBuffer(buffers_, diag_, h, escapes::kRunning, kRunningRows); }
 
-void RtfWriter::bufferAsItStands(int h) { buffers_.writeText(file(), h); }
+void RtfWriter::escapedBuffer(int h) {
+    for (const TextPage* page = buffers_.firstPage(h); page != nullptr; page = page->next)
+        writeUpperHalfEscaped(file(), page->data, page->len);
+}
+
+void RtfWriter::escapedText(std::string_view text) { writeUpperHalfEscaped(file(), text.data(), text.size()); }

@@ -2,8 +2,10 @@
 // vocabulary is small: a constant fragment, a name (a setting, a value, a
 // symbol of a list) as it stands, a number, a label with its braces
 // escaped, and character data escaped by the table of the text it stands
-// in, lent from the input or collected in a text buffer. Every piece is
-// written at once, as text mode writes it: each newline as CR LF.
+// in, lent from the input or collected in a text buffer; in labels, titles,
+// keywords and character data each byte above 127 is written as its
+// escape. Every piece is written at once, as text mode writes it: each
+// newline as CR LF.
 #pragma once
 
 #include <cstddef>
@@ -112,8 +114,12 @@ public:
     // The escapes of running text, applied in the buffer h only (the title
     // collects its text before it is written).
     void escapeInPlace(int h);
-    // The text of buffer h as it stands.
-    void bufferAsItStands(int h);
+    // The text of buffer h, whose rows are escaped already, its bytes above
+    // 127 escaped as it goes out.
+    void escapedBuffer(int h);
+    // A text of RTF whose rows are escaped already (the keywords), its bytes
+    // above 127 escaped as it goes out.
+    void escapedText(std::string_view text);
 
 private:
     static constexpr std::size_t kShortName = 2 * sizeof(std::uint64_t);

@@ -11,14 +11,18 @@
 
 #include "platform/blocks.hpp"
 
-template <unsigned char... Stops>
-struct StopBytes {
-    static_assert(sizeof...(Stops) >= 1, "at least one stop byte");
+// The stop bytes Stops and, with UpperHalf, every byte above 127 besides,
+// which one look at a block finds by their high bits.
+template <bool UpperHalf, unsigned char... Stops>
+struct StopSet {
+    static_assert(UpperHalf || sizeof...(Stops) >= 1, "at least one stop byte");
 
     // One entry per byte value: true for the stop bytes.
     static constexpr std::array<bool, 256> table() {
         std::array<bool, 256> t{};
         ((t[Stops] = true), ...);
+        if (UpperHalf)
+            for (std::size_t c = 128; c < 256; ++c) t[c] = true;
         return t;
     }
     static constexpr std::array<bool, 256> member = table();
@@ -28,7 +32,8 @@ struct StopBytes {
 #if defined(TOPICC_BLOCKS)
     // All ones in each byte of the block v that is a stop byte, else zero.
     static __m128i stopBytes(__m128i v) {
-        __m128i hits = _mm_setzero_si128();
+        // A byte above 127 is below 0 as a signed byte.
+        __m128i hits = UpperHalf ? _mm_cmplt_epi8(v, _mm_setzero_si128()) : _mm_setzero_si128();
         ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Stops))))), ...);
         return hits;
     }
@@ -144,17 +149,21 @@ struct StopBytes {
     }
 };
 
+template <unsigned char... Stops>
+using StopBytes = StopSet<false, Stops...>;
+
 // The search for the bytes of a set made when the program is compiled (a
 // constexpr std::array of them, in static storage), so that a search can
-// be derived from the table that defines its bytes.
-template <const auto& Bytes, typename = std::make_index_sequence<std::size(Bytes)>>
+// be derived from the table that defines its bytes; with UpperHalf, every
+// byte above 127 besides.
+template <const auto& Bytes, bool UpperHalf, typename = std::make_index_sequence<std::size(Bytes)>>
 struct StopBytesFrom;
-template <const auto& Bytes, std::size_t... I>
-struct StopBytesFrom<Bytes, std::index_sequence<I...>> {
-    using type = StopBytes<static_cast<unsigned char>(Bytes[I])...>;
+template <const auto& Bytes, bool UpperHalf, std::size_t... I>
+struct StopBytesFrom<Bytes, UpperHalf, std::index_sequence<I...>> {
+    using type = StopSet<UpperHalf, static_cast<unsigned char>(Bytes[I])...>;
 };
-template <const auto& Bytes>
-using StopBytesOf = typename StopBytesFrom<Bytes>::type;
+template <const auto& Bytes, bool UpperHalf = false>
+using StopBytesOf = typename StopBytesFrom<Bytes, UpperHalf>::type;
 
 // A set of bytes as flags, one per byte value; its bytes in order, as
 // StopBytesOf takes them (N the count of flags set).

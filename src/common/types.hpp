@@ -28,6 +28,7 @@ struct DocumentNames {
     Text<256> path;                           // its directory part with the trailing backslash, or -f
     Text<64> HeadLabel{"top_of_file_label"};  // the anchor name of the document's first topic
     int SpaltenMax = 100;                     // (maximum column) the most cells of a table row (-a)
+    bool addresses = true;                    // --html5: a link to the web keeps its address as text (--no-urls: not)
     // A page of a manual: the texts of its topic's keyword footnotes, as
     // RTF with ";" between the keywords (none: the title), and its place in
     // the browse sequence (empty: none).

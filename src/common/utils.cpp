@@ -76,14 +76,6 @@ int clampToInt(const WholeNumber& number) {
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
 int whichValue(std::string_view attribute, NameText& value, ElementEntry* list) {
     if (list == nullptr) return 0;  // most tags come without attributes
     // The searched name in lower case, cut to what a node name holds; the
@@ -103,13 +95,6 @@ int whichValue(std::string_view attribute, NameText& value, ElementEntry* list) 
     if (!found[0].found) return 0;
     value.assignCut(found[0].value);
     return 1;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i)
-        if (lowerAscii(text[i]) != lowerPrefix[i]) return false;
-    return true;
 }
 
 std::string_view trimmedOfHtmlSpace(std::string_view text) {

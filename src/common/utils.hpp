@@ -206,11 +206,6 @@ bool wholeNumber(std::string_view text, WholeNumber& out);
 // The number held at the limits of an int.
 int clampToInt(const WholeNumber& number);
 
-// Case-insensitive equality of ASCII letters.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-// Whether the text begins with the prefix, given in small letters, the case
-// of the text's ASCII letters ignored.
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix);
 // The text without HTML's white space (blank, tab, line feed, carriage
 // return, form feed) at either end.
 std::string_view trimmedOfHtmlSpace(std::string_view text);

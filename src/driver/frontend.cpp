@@ -21,6 +21,7 @@ Html5Translation translateDocument(std::string_view bytes, std::string_view file
     options.pictures = pictures;
     options.documentName.assign(document.name.view());
     options.maxColumns = document.SpaltenMax;
+    options.addresses = document.addresses;
     Html5Translation translation = translateHtml5(bytes, options);
     if (translation.noText) diag.fileError(std::string(fileName) + " is not an HTML document");
     for (const Html5Note& note : translation.notes) diag.warningAt(note.line, note.message);

@@ -51,7 +51,7 @@ void setPath(Text<256>& path, std::string_view value, Diagnostics& diag) {
 
 // The long options: arguments that begin with "--", named up to an "=" that
 // only an option with a value has, its value behind it.
-enum class LongOption { Html5, Translation, Pictures, Colours, Help, Version };
+enum class LongOption { Html5, Translation, NoUrls, Pictures, Colours, Help, Version };
 struct LongOptionRow {
     LongOption option;
     const char* name;
@@ -63,6 +63,8 @@ constexpr LongOptionRow kLongOptions[] = {
      {"read the HTML-file as a web browser reads it (any HTML,", "any character set) and convert what it shows."}},
     {LongOption::Translation, "translation", "file",
      {"write what --html5 converts, in the accepted HTML, into", "file and stop; implies --html5."}},
+    {LongOption::NoUrls, "no-urls", nullptr,
+     {"with --html5: a link to the web keeps its text alone, not", "its address behind it."}},
     {LongOption::Pictures, "pictures", nullptr,
      {"make the images pictures of the help file (as --html5", "and --manual always do)."}},
     {LongOption::Colours, "colours", "n",
@@ -89,6 +91,9 @@ Request takeLongOption(std::string_view text, RunNames& run, Diagnostics& diag) 
                 if (value.empty()) return Request::HelpText;
                 setValue(run.translation, value, diag);
                 run.html5 = true;
+                return Request::Convert;
+            case LongOption::NoUrls:
+                run.document.addresses = false;
                 return Request::Convert;
             case LongOption::Pictures:
                 run.pictures = true;
@@ -424,7 +429,7 @@ void nameRun(std::string_view htmlFile, RunNames& run, Diagnostics& diag) {
 }
 
 // options -> { -a<number> | -d<file> | -f <path> | -p<file> | -r<file> | -s | -t <title>
-//             | --html5 | --translation=<file> | --pictures | --colours=<n> | --help | --version } HTML-file
+//             | --html5 | --translation=<file> | --no-urls | --pictures | --colours=<n> | --help | --version } HTML-file
 // An argument that begins with "--" is a long option; else only its second
 // character names its option.
 Request processOptions(int argc, char** argv, RunNames& run, Diagnostics& diag) {
@@ -495,6 +500,7 @@ void takeOptions(const ConvertOptions& options, RunNames& run, Diagnostics& diag
     if (!options.rtf.empty()) setValue(run.rtf, options.rtf, diag);
     run.printSettings = options.printSettings;
     run.html5 = options.html5;
+    run.document.addresses = options.addresses;
     run.pictures = options.pictures;
     if (!pictureColours(std::to_string(options.colours), run.colours)) diag.fileError("colours not 16, 256 or 24");
     setValue(run.title, options.title, diag);

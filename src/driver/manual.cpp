@@ -282,6 +282,7 @@ private:
             DocumentNames names;
             names.name.assign(fileNameOf(page.path));
             names.SpaltenMax = options_.columns;
+            names.addresses = options_.addresses;
             const std::string bytes = readHtmlBytes(page.hostFile, page.diag);
             PagePictures shown(*pictures_, page.hostFile);
             page.translation = translateDocument(bytes, page.hostFile, names, page.diag, true, &shown);
@@ -746,7 +747,7 @@ bool asksForManual(int argc, char** argv) {
     return false;
 }
 
-// manual -> { --manual[=<file>] | --root=<dir> | --long-names | --html5 | --pictures | --colours=<n> | -o <dir> | -j <n>
+// manual -> { --manual[=<file>] | --root=<dir> | --long-names | --no-urls | --html5 | --pictures | --colours=<n> | -o <dir> | -j <n>
 //           | -a<number> | -d<file> | -p<file> | -s | -t <title> } START { START }
 int manualCommand(int argc, char** argv, Diagnostics& diag, const DosTime& start) {
     const char* programName = argc > 0 ? argv[0] : nullptr;
@@ -772,6 +773,8 @@ int manualCommand(int argc, char** argv, Diagnostics& diag, const DosTime& start
                 options.root = std::string(value);
             } else if (arg == "--long-names") {
                 options.longNames = true;
+            } else if (arg == "--no-urls") {
+                options.addresses = false;
             } else if (name == "--colours") {
                 PictureColours colours;
                 if (!pictureColours(value, colours)) return helpText(programName, diag);

@@ -22,6 +22,7 @@ struct ConvertOptions {
     bool printSettings = false;             // -s: list the layout values
     int columns = 100;                      // -a: the most cells of a table row
     bool html5 = false;                     // --html5: the document read as a browser reads it
+    bool addresses = true;                  // --no-urls: links to the web keep their text alone
     bool pictures = false;                  // --pictures: the images become pictures (always with html5)
     int colours = 256;                      // --colours: the pictures' colours, 16, 256 or 24 (true colour)
 };
@@ -51,6 +52,7 @@ struct ManualOptions {
     bool printSettings = false;             // -s: list the layout values
     int columns = 100;                      // -a: the most cells of a table row
     bool longNames = false;                 // --long-names: RTF files named after their whole paths
+    bool addresses = true;                  // --no-urls: links to the web keep their text alone
     unsigned jobs = 0;                      // -j: pages converted at once; 0: one per core
     int colours = 256;                      // --colours: the pictures' colours, 16, 256 or 24 (true colour)
 };

@@ -65,11 +65,11 @@ constexpr Row kElements[] = {
     {GUMBO_TAG_CITE, Role::Italic, "cite"},
     {GUMBO_TAG_TT, Role::Typewriter, "tt"},
     {GUMBO_TAG_CODE, Role::Typewriter, "code"},
-    {GUMBO_TAG_VAR, Role::Typewriter, "var"},
     // Renamed.
     {GUMBO_TAG_KBD, Role::Typewriter, "tt"},
     {GUMBO_TAG_SAMP, Role::Typewriter, "tt"},
     {GUMBO_TAG_DFN, Role::Italic, "i"},
+    {GUMBO_TAG_VAR, Role::Italic, "i"},  // italic, as browsers show it
     {GUMBO_TAG_FONT, Role::Font, "emc"},
     {GUMBO_TAG_MENU, Role::List, "ul"},
     {GUMBO_TAG_DIR, Role::List, "ul"},

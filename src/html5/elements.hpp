@@ -28,8 +28,8 @@ enum class Role : unsigned char {
     HeaderCell,  // th
     LineBreak,   // br
     Bold,        // b, strong: {\b}
-    Italic,      // i, em, cite, dfn: {\i}
-    Typewriter,  // tt, code, var, kbd, samp: font 1
+    Italic,      // i, em, cite, dfn, var: {\i}
+    Typewriter,  // tt, code, kbd, samp: font 1
     Font,        // font: coloured text when it has a colour, else unwrapped
     Anchor,      // a: a jump, a jump target, or its text alone
     Image,       // img: its alternative text

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include "html5/ansi.hpp"
+#include "platform/ascii.hpp"
 
 namespace html5 {
 
@@ -19,24 +20,13 @@ constexpr char32_t kReplacement = 0xFFFD;
 // pairs that UTF-8 would take, and many that it would not.
 constexpr std::size_t kStrayBytesAmong = 4;
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string lowerTrimmed(std::string_view s) {
-    while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isHtmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isHtmlSpace(s.back())) s.remove_suffix(1);
     std::string out;
     out.reserve(s.size());
-    for (char c : s) out.push_back(lower(c));
+    for (char c : s) out.push_back(lowerAscii(c));
     return out;
-}
-
-bool startsWithIgnoringCase(std::string_view s, std::size_t at, std::string_view prefix) {
-    if (s.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[at + i]) != prefix[i]) return false;
-    return true;
 }
 
 // The encodings of the web, by their names in lower case, and the decoder
@@ -178,7 +168,7 @@ struct MetaAttributes {
 bool readAttribute(std::string_view s, std::size_t& at, std::string& name, std::string& value) {
     name.clear();
     value.clear();
-    while (at < s.size() && (isAsciiSpace(s[at]) || s[at] == '/')) ++at;
+    while (at < s.size() && (isHtmlSpace(s[at]) || s[at] == '/')) ++at;
     if (at >= s.size()) return false;
     if (s[at] == '>') {
         ++at;
@@ -187,22 +177,22 @@ bool readAttribute(std::string_view s, std::size_t& at, std::string& name, std::
     while (at < s.size()) {
         char c = s[at];
         if (c == '=' && !name.empty()) break;
-        if (isAsciiSpace(c) || c == '/' || c == '>') break;
-        name.push_back(lower(c));
+        if (isHtmlSpace(c) || c == '/' || c == '>') break;
+        name.push_back(lowerAscii(c));
         ++at;
     }
-    while (at < s.size() && isAsciiSpace(s[at])) ++at;
+    while (at < s.size() && isHtmlSpace(s[at])) ++at;
     if (at >= s.size() || s[at] != '=') return true;
     ++at;
-    while (at < s.size() && isAsciiSpace(s[at])) ++at;
+    while (at < s.size() && isHtmlSpace(s[at])) ++at;
     if (at >= s.size()) return true;
     if (s[at] == '"' || s[at] == '\'') {
         char quote = s[at++];
-        while (at < s.size() && s[at] != quote) value.push_back(lower(s[at++]));
+        while (at < s.size() && s[at] != quote) value.push_back(lowerAscii(s[at++]));
         if (at < s.size()) ++at;
         return true;
     }
-    while (at < s.size() && !isAsciiSpace(s[at]) && s[at] != '>') value.push_back(lower(s[at++]));
+    while (at < s.size() && !isHtmlSpace(s[at]) && s[at] != '>') value.push_back(lowerAscii(s[at++]));
     return true;
 }
 
@@ -212,10 +202,10 @@ std::string charsetOfContent(std::string_view content) {
     while ((at = content.find("charset", at)) != std::string_view::npos) {
         at += 7;
         std::size_t i = at;
-        while (i < content.size() && isAsciiSpace(content[i])) ++i;
+        while (i < content.size() && isHtmlSpace(content[i])) ++i;
         if (i >= content.size() || content[i] != '=') continue;
         ++i;
-        while (i < content.size() && isAsciiSpace(content[i])) ++i;
+        while (i < content.size() && isHtmlSpace(content[i])) ++i;
         if (i >= content.size()) return {};
         if (content[i] == '"' || content[i] == '\'') {
             char quote = content[i++];
@@ -224,7 +214,7 @@ std::string charsetOfContent(std::string_view content) {
             return std::string(content.substr(i, end - i));
         }
         std::size_t end = i;
-        while (end < content.size() && !isAsciiSpace(content[end]) && content[end] != ';') ++end;
+        while (end < content.size() && !isHtmlSpace(content[end]) && content[end] != ';') ++end;
         return std::string(content.substr(i, end - i));
     }
     return {};
@@ -262,8 +252,8 @@ std::string declaredCharset(std::string_view bytes, std::string& unknown) {
             std::size_t end = s.find("-->", at + 2);
             if (end == std::string_view::npos) break;
             at = end + 3;
-        } else if (startsWithIgnoringCase(s, at, "<meta") && at + 5 < s.size() &&
-                   (isAsciiSpace(s[at + 5]) || s[at + 5] == '/')) {
+        } else if (startsWithIgnoringCase(s.substr(at), "<meta") && at + 5 < s.size() &&
+                   (isHtmlSpace(s[at + 5]) || s[at + 5] == '/')) {
             at += 5;
             std::string label = metaCharset(s, at);
             if (label.empty()) continue;
@@ -278,7 +268,7 @@ std::string declaredCharset(std::string_view bytes, std::string& unknown) {
                    ((s[at + 1] == '/' && at + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[at + 2]))) ||
                     std::isalpha(static_cast<unsigned char>(s[at + 1])))) {
             at += 1;
-            while (at < s.size() && !isAsciiSpace(s[at]) && s[at] != '>') ++at;
+            while (at < s.size() && !isHtmlSpace(s[at]) && s[at] != '>') ++at;
             while (readAttribute(s, at, name, value)) {
             }
         } else if (s[at] == '<' && at + 1 < s.size() && (s[at + 1] == '!' || s[at + 1] == '/' || s[at + 1] == '?')) {

@@ -4,21 +4,13 @@
 
 #include "common/labelchars.hpp"
 #include "platform/ascii.hpp"
+#include "platform/hash.hpp"
 
 namespace html5 {
 
 namespace {
 
 
-// FNV-1a, 32 bits.
-std::uint32_t hashOf(std::string_view s) {
-    std::uint32_t h = 2166136261u;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
 
 }  // namespace
 
@@ -120,7 +112,7 @@ std::string labelOf(std::string_view name) {
     static constexpr char kHex[] = "0123456789abcdef";
     constexpr std::size_t kSuffix = 9;  // "_" and eight hex digits
     if (label.size() > kLabelMax - kSuffix) label.resize(kLabelMax - kSuffix);
-    std::uint32_t h = hashOf(name);
+    std::uint32_t h = fnv1a32(name);
     label.push_back('_');
     for (int shift = 28; shift >= 0; shift -= 4) label.push_back(kHex[(h >> shift) & 0xF]);
     return label;

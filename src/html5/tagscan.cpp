@@ -8,6 +8,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "html5/elements.hpp"
+#include "platform/ascii.hpp"
+#include "platform/hash.hpp"
+
 namespace html5 {
 
 namespace {
@@ -172,26 +176,9 @@ constexpr TagFlags tagFlags() {
 }
 constexpr TagFlags kTagFlags = tagFlags();
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool endsName(char c) { return isAsciiSpace(c) || c == '/' || c == '>'; }
+bool endsName(char c) { return isHtmlSpace(c) || c == '/' || c == '>'; }
 
-bool startsWithIgnoringCase(std::string_view s, std::size_t at, std::string_view prefix) {
-    if (s.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[at + i]) != prefix[i]) return false;
-    return true;
-}
 
-// A 64-bit hash of bytes (FNV-1a), for the keys of formatting elements.
-std::uint64_t hashOf(std::string_view bytes, std::uint64_t h = 14695981039346656037u) {
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211u;
-    }
-    return h;
-}
 
 // A tag as the tokenizer reads it.
 struct Tag {
@@ -227,8 +214,12 @@ public:
         }
         finishTable();
         TagScan scan;
-        if (lateFrame_) pieces_.clear();
+        if (lateFrame_) {
+            pieces_.clear();
+            tables_.clear();
+        }
         scan.pieces = std::move(pieces_);
+        scan.tables = std::move(tables_);
         scan.cut = cut_;
         if (cut_) {
             out_.append(s_.substr(copied_));
@@ -285,7 +276,7 @@ private:
         const bool tableText = inTopTable();
         if (bodyStarted_ && !tableText) return;
         for (std::size_t i = from; i < to; ++i) {
-            if (isAsciiSpace(s_[i])) continue;
+            if (isHtmlSpace(s_[i])) continue;
             bodyStarted_ = true;
             sawToken_ = true;
             if (tableText) late_ = given(from);  // the parser puts it in front of the table
@@ -299,7 +290,7 @@ private:
         const char c = lt + 1 < n ? s_[lt + 1] : '\0';
         if (c == '!') {
             if (s_.compare(lt, 4, "<!--") == 0) return comment(lt);
-            if (startsWithIgnoringCase(s_, lt + 2, "doctype")) {
+            if (startsWithIgnoringCase(s_.substr(lt + 2), "doctype")) {
                 const std::size_t end = closeOf(lt);
                 if (!sawToken_ && doctype_.empty() && end != n) {
                     doctype_.assign(s_.substr(lt, end - lt));
@@ -318,13 +309,13 @@ private:
         if (c == '/') {
             const char d = lt + 2 < n ? s_[lt + 2] : '\0';
             if (d == '>') return lt + 3;
-            if (!isAsciiAlpha(d)) return lt + 2 < n ? closeOf(lt) : n;
+            if (!isAsciiLetter(d)) return lt + 2 < n ? closeOf(lt) : n;
             Tag t = readTag(lt, true);
             if (!t.complete) return n;  // a tag that the text ends in is no tag
             endTag(t);
             return t.to;
         }
-        if (!isAsciiAlpha(c)) {
+        if (!isAsciiLetter(c)) {
             text(lt, lt + 1);
             return lt + 1;
         }
@@ -360,7 +351,7 @@ private:
         t.name = s_.substr(nameFrom, i - nameFrom);
         t.attributesFrom = i;
         for (;;) {
-            while (i < n && (isAsciiSpace(s_[i]) || s_[i] == '/')) {
+            while (i < n && (isHtmlSpace(s_[i]) || s_[i] == '/')) {
                 if (s_[i] == '/' && i + 1 < n && s_[i + 1] == '>') {
                     t.selfClosing = true;
                     t.attributesTo = i;
@@ -377,25 +368,67 @@ private:
                 t.complete = true;
                 return t;
             }
-            // An attribute: its name (a first "=" belongs to it), then its value.
             if (t.attributes == kMaxAttributes) t.cutFrom = i;
             ++t.attributes;
-            ++i;
-            while (i < n && !endsName(s_[i]) && s_[i] != '=') ++i;
-            std::size_t j = i;
-            while (j < n && isAsciiSpace(s_[j])) ++j;
-            if (j >= n || s_[j] != '=') continue;
-            i = j + 1;
-            while (i < n && isAsciiSpace(s_[i])) ++i;
-            if (i >= n) return t;
-            if (s_[i] == '"' || s_[i] == '\'') {
-                const std::size_t close = s_.find(s_[i], i + 1);
-                if (close == std::string_view::npos) return t;
-                i = close + 1;
-            } else {
-                while (i < n && !isAsciiSpace(s_[i]) && s_[i] != '>') ++i;
-            }
+            const Attribute a = readAttribute(i);
+            if (!a.complete) return t;
+            i = a.to;
         }
+    }
+
+    // An attribute as the tokenizer reads it: its name (a first "=" belongs
+    // to it), then its value.
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;  // inside its quotes
+        std::size_t to = 0;      // behind it
+        bool complete = false;   // the text does not end inside it
+    };
+    Attribute readAttribute(std::size_t i) const {
+        Attribute a;
+        const std::size_t n = s_.size();
+        const std::size_t from = i++;
+        while (i < n && !endsName(s_[i]) && s_[i] != '=') ++i;
+        a.name = s_.substr(from, i - from);
+        a.to = i;
+        a.complete = true;
+        std::size_t j = i;
+        while (j < n && isHtmlSpace(s_[j])) ++j;
+        if (j >= n || s_[j] != '=') return a;
+        i = j + 1;
+        while (i < n && isHtmlSpace(s_[i])) ++i;
+        a.complete = false;
+        if (i >= n) return a;
+        if (s_[i] == '"' || s_[i] == '\'') {
+            const std::size_t close = s_.find(s_[i], i + 1);
+            if (close == std::string_view::npos) return a;
+            a.value = s_.substr(i + 1, close - i - 1);
+            a.to = close + 1;
+        } else {
+            const std::size_t start = i;
+            while (i < n && !isHtmlSpace(s_[i]) && s_[i] != '>') ++i;
+            a.value = s_.substr(start, i - start);
+            a.to = i;
+        }
+        a.complete = true;
+        return a;
+    }
+
+    // The value of a tag's attribute as the parser is given it: the first
+    // of that name among those within the bound; false where it has none.
+    bool valueOf(const Tag& t, std::string_view name, std::string_view& value) const {
+        std::size_t i = t.attributesFrom;
+        for (std::size_t k = 0; k < kMaxAttributes; ++k) {
+            while (i < t.attributesTo && (isHtmlSpace(s_[i]) || s_[i] == '/')) ++i;
+            if (i >= t.attributesTo) return false;
+            const Attribute a = readAttribute(i);
+            if (equalsIgnoringCase(a.name, name)) {
+                value = a.value;
+                return true;
+            }
+            i = a.to;
+        }
+        return false;
     }
 
     // The number of a tag's name: the parser's tag, or one of our own for a
@@ -403,12 +436,12 @@ private:
     int nameOf(std::string_view name) {
         char folded[32];
         if (name.size() < sizeof folded) {
-            for (std::size_t i = 0; i < name.size(); ++i) folded[i] = lower(name[i]);
+            for (std::size_t i = 0; i < name.size(); ++i) folded[i] = lowerAscii(name[i]);
             const GumboTag tag = gumbo_tagn_enum(folded, static_cast<unsigned>(name.size()));
             if (tag != GUMBO_TAG_UNKNOWN) return tag;
         }
         unknownKey_.assign(name);
-        for (char& ch : unknownKey_) ch = lower(ch);
+        for (char& ch : unknownKey_) ch = lowerAscii(ch);
         const auto [it, added] = unknownNames_.emplace(unknownKey_, static_cast<int>(byName_.size()));
         if (added) {
             byName_.emplace_back();
@@ -442,6 +475,7 @@ private:
         int definitionStop; // the nearest dd or dt, or special element but address, div and p
         int markers;        // the markers open at and below
         bool chained;       // every element below is a container
+        bool dropped;       // it or an element below is dropped with its content, or of foreign content
         std::uint64_t key;  // a formatting element's name and attributes; 0 for others
     };
 
@@ -498,6 +532,7 @@ private:
         e.definitionStop = at(stops || (flags & kDefinition), &Open::definitionStop);
         e.markers = (below != nullptr ? below->markers : 0) + ((flags & kMarker) ? 1 : 0);
         e.chained = below == nullptr || (below->chained && (below->flags & kContainer));
+        e.dropped = (below != nullptr && below->dropped) || (flags & kForeign) || roleOf(name) == Role::Drop;
         e.key = key;
         open_.push_back(e);
         byName_[name].push_back(i);
@@ -527,6 +562,7 @@ private:
             }
         }
         if (e.flags & kMarker) endKept(e.markers);
+        if ((e.flags & (kRow | kSection)) && shapeAt_ >= 0 && e.tableAt == shapeAt_) endRow();
         if ((e.flags & kTable) && e.chained) finishTable();
     }
 
@@ -656,9 +692,12 @@ private:
         if (flags & kFrame) return;
         if (flags & kForm) formOpen_ = false;
         if ((name == GUMBO_TAG_TEMPLATE || name == GUMBO_TAG_SELECT) && walled_ > 0) --walled_;
+        if ((flags & (kRow | kSection)) && inShapedTable()) endRow();
         if (flags & kFormatting) {
             endFormatting(name);
         } else if (name == GUMBO_TAG_P) {
+            const int p = nearest(GUMBO_TAG_P);
+            if ((p < 0 || p < field(&Open::buttonAt)) && inShapedTable()) noteInCell(name);
             endInScope(name, &Open::buttonAt);
         } else if (flags & kItem) {
             endInScope(name, &Open::listAt);
@@ -756,11 +795,67 @@ private:
     // front of the table, or, a caption, first), so that each piece holds
     // what the parse of the whole puts there.
     void finishTable() {
+        endRow();
+        bool divided = false;
         for (const PieceStart& p : rows_) {
-            if (late_ == kNone || p.offset > late_) pieces_.push_back(p);
+            if (shapeUnsure_ || (late_ != kNone && p.offset <= late_)) continue;
+            pieces_.push_back(p);
+            divided = true;
         }
+        if (divided) tables_.push_back(DividedTable{shapeFrom_, shape_});
         rows_.clear();
         late_ = kNone;
+        shapeAt_ = -1;
+    }
+
+    // --- The shape of the table at the top, whose rows may fall into pieces.
+
+    static Role roleOf(int name) {
+        return name <= GUMBO_TAG_LAST ? mappingOf(static_cast<GumboTag>(name)).role : mappingOf(GUMBO_TAG_UNKNOWN).role;
+    }
+
+    void beginShape(std::size_t at) {
+        shapeAt_ = static_cast<int>(open_.size()) - 1;
+        shapeFrom_ = at;
+        shape_ = TableShape{};
+        rowColumns_ = 0;
+        cellParagraphs_ = 0;
+        shapeUnsure_ = false;
+    }
+    bool inShapedTable() const { return shapeAt_ >= 0 && frameTable() == shapeAt_; }
+    void endRow() {
+        shape_.columns = std::max(shape_.columns, rowColumns_);
+        rowColumns_ = 0;
+    }
+
+    // A start tag that the parser is given, in that table: a row, a section
+    // or another part of it ends the row open; a cell adds its columns.
+    // Inside a cell and outside what is dropped, blocks and paragraphs make
+    // the table one that lays out the page (the parser makes a paragraph of
+    // an end tag of none open, too).
+    void noteShape(const Tag& t, int name, std::uint32_t flags) {
+        if (!inShapedTable()) return;
+        if (flags & (kRow | kSection | kTablePart)) endRow();
+        if (flags & kCell) {
+            ++shape_.cells;
+            std::string_view colspan;
+            int span = 1;
+            if (valueOf(t, "colspan", colspan)) {
+                // A character reference may stand for a digit: the parser
+                // reads it, the look does not.
+                if (colspan.find('&') != std::string_view::npos) shapeUnsure_ = true;
+                span = columnSpan(colspan);
+            }
+            rowColumns_ = withCell(rowColumns_, span);
+            cellParagraphs_ = 0;
+            return;
+        }
+        noteInCell(name);
+    }
+    void noteInCell(int name) {
+        const int cell = std::max(nearest(GUMBO_TAG_TD), nearest(GUMBO_TAG_TH));
+        if (cell <= shapeAt_ || foreign_ != 0 || open_.back().dropped) return;
+        if (isLayoutBlock(roleOf(name)) || (name == GUMBO_TAG_P && ++cellParagraphs_ > 1)) shape_.blocks = true;
     }
 
     // The start tag t; returns where the text goes on.
@@ -792,6 +887,7 @@ private:
         if ((flags & kTablePart) && field(&Open::tableAt) >= 0 && field(&Open::tableAt) == frameTable()) late_ = at;
         closeBefore(name, flags);
         notePiece(t.from, at, flags);
+        if (flags & (kRawText | kPlainText | kVoid)) noteShape(t, name, flags);
         if (flags & kRawText) return rawText(t);
         if (flags & kPlainText) return s_.size();
         if (flags & kVoid) return t.to;
@@ -807,16 +903,20 @@ private:
             leaveOut(t.from, t.to);
             return t.to;
         }
+        noteShape(t, name, flags);
         if (flags & kForm) formOpen_ = true;
         if (name == GUMBO_TAG_TEMPLATE || name == GUMBO_TAG_SELECT) ++walled_;
         std::uint64_t key = 0;
         if (flags & kFormatting) {
-            key = hashOf(s_.substr(t.attributesFrom, t.attributesTo - t.attributesFrom), hashOf(t.name)) | 1;
+            key = fnv1a64(s_.substr(t.attributesFrom, t.attributesTo - t.attributesFrom), fnv1a64(t.name)) | 1;
             listed(key);
         }
         push(name, flags, key);
         if ((flags & (kRow | kCell)) && frameTable() >= 0) rowsSeen_ = true;
-        if ((flags & kTable) && open_.back().chained) rowsSeen_ = false;
+        if ((flags & kTable) && open_.back().chained) {
+            rowsSeen_ = false;
+            beginShape(at);
+        }
         return t.to;
     }
 
@@ -853,7 +953,7 @@ private:
             const std::size_t nameAt = i + 2;
             if (nameAt + t.name.size() > n) break;
             bool same = true;
-            for (std::size_t k = 0; k < t.name.size() && same; ++k) same = lower(s_[nameAt + k]) == lower(t.name[k]);
+            for (std::size_t k = 0; k < t.name.size() && same; ++k) same = lowerAscii(s_[nameAt + k]) == lowerAscii(t.name[k]);
             if (same && (nameAt + t.name.size() == n || endsName(s_[nameAt + t.name.size()]))) return i;
         }
         return n;
@@ -900,6 +1000,13 @@ private:
     std::vector<PieceStart> rows_;  // where rows of the open table at the top may start pieces
     std::size_t late_ = kNone;      // in that table, the last thing the parser puts elsewhere (given offset)
     bool rowsSeen_ = false;         // that table has rows: the parser has opened its section
+    int shapeAt_ = -1;              // that table, in open_; -1 when none is open
+    std::size_t shapeFrom_ = 0;     // its start tag (given offset)
+    TableShape shape_;              // of its rows so far
+    int rowColumns_ = 0;            // the columns of its row open
+    int cellParagraphs_ = 0;        // the paragraphs of its cell open
+    bool shapeUnsure_ = false;      // the parser may read its shape otherwise: its rows stay in one piece
+    std::vector<DividedTable> tables_;
     std::size_t lastPiece_ = 0;
 };
 

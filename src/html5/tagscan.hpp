@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html5/tableshape.hpp"
+
 namespace html5 {
 
 // The deepest nesting of elements that the parser is given, as browsers bound
@@ -52,6 +54,13 @@ struct PieceStart {
     std::vector<int> open;  // the parser's tags
 };
 
+// A table whose rows fall into more than one piece, and its shape as the
+// parser builds it, which no piece holds whole.
+struct DividedTable {
+    std::size_t offset;  // of its start tag, in the text that the parser reads
+    TableShape shape;
+};
+
 struct TagScan {
     bool cut = false;             // something lies beyond the bounds: the parser reads `bounded`
     std::string bounded;          // the text without it, its line ends kept
@@ -62,6 +71,7 @@ struct TagScan {
     bool hasTitle = false;        // a title element stands in the document
     bool hasHeading = false;      // a heading stands in it
     std::vector<PieceStart> pieces;  // the pieces after the first, in order
+    std::vector<DividedTable> tables;  // the tables that the pieces divide, in order
 };
 
 // Looks at the tags of a document in UTF-8. Pieces are at least pieceSize

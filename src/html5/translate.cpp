@@ -4,11 +4,15 @@
 #include <chrono>
 #include <memory>
 #include <cstdio>
+#include <unordered_set>
 
 #include "common/images.hpp"
+#include "common/targets.hpp"
+#include "common/utils.hpp"
 #include "html5/elements.hpp"
 #include "html5/encoding.hpp"
 #include "html5/names.hpp"
+#include "html5/tableshape.hpp"
 #include "html5/tagscan.hpp"
 #include "html5/tree.hpp"
 #include "html5/writer.hpp"
@@ -193,8 +197,126 @@ const GumboNode* findFirst(const GumboNode* root, bool heading, GumboTag tag) {
     return nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Tables
+
+bool isHtmlCell(const GumboNode* n) { return isHtmlElement(n, GUMBO_TAG_TD) || isHtmlElement(n, GUMBO_TAG_TH); }
+
+// The rows of a table, in order: its own and those of its sections.
+template <typename Visit>
+void forEachRow(const GumboNode* table, Visit visit) {
+    const GumboVector& children = table->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const GumboNode* c = static_cast<const GumboNode*>(children.data[i]);
+        if (isHtmlElement(c, GUMBO_TAG_TR)) {
+            visit(c);
+        } else if (isHtmlElement(c, GUMBO_TAG_TBODY) || isHtmlElement(c, GUMBO_TAG_THEAD) ||
+                   isHtmlElement(c, GUMBO_TAG_TFOOT)) {
+            const GumboVector& rows = c->v.element.children;
+            for (unsigned k = 0; k < rows.length; ++k) {
+                const GumboNode* r = static_cast<const GumboNode*>(rows.data[k]);
+                if (isHtmlElement(r, GUMBO_TAG_TR)) visit(r);
+            }
+        }
+    }
+}
+
+template <typename Visit>
+void forEachCell(const GumboNode* row, Visit visit) {
+    const GumboVector& children = row->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const GumboNode* c = static_cast<const GumboNode*>(children.data[i]);
+        if (isHtmlCell(c)) visit(c);
+    }
+}
+
+int spanOf(const GumboNode* cell) {
+    const char* value = attribute(cell, "colspan");
+    return value == nullptr ? 1 : columnSpan(value);
+}
+
+// Whether a cell holds blocks that make its table a piece of page layout;
+// `stack` is room for the walk through it.
+bool holdsBlocks(const GumboNode* cell, std::vector<const GumboNode*>& stack) {
+    int paragraphs = 0;
+    stack.assign(1, cell);
+    while (!stack.empty()) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        const GumboVector& children = n->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const GumboNode* c = static_cast<const GumboNode*>(children.data[i]);
+            if (!isElement(c) || c->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
+            const Role role = mappingOf(c->v.element.tag).role;
+            if (isLayoutBlock(role)) return true;
+            if (role == Role::Drop) continue;
+            if (c->v.element.tag == GUMBO_TAG_P && ++paragraphs > 1) return true;
+            if (c->v.element.children.length > 0) stack.push_back(c);
+        }
+    }
+    return false;
+}
+
+// The shape of the rows that a table's tree holds.
+TableShape shapeOf(const GumboNode* table) {
+    TableShape shape;
+    std::vector<const GumboNode*> stack;
+    forEachRow(table, [&](const GumboNode* row) {
+        int columns = 0;
+        forEachCell(row, [&](const GumboNode* cell) {
+            ++shape.cells;
+            columns = withCell(columns, spanOf(cell));
+            if (!shape.blocks) shape.blocks = holdsBlocks(cell, stack);
+        });
+        shape.columns = std::max(shape.columns, columns);
+    });
+    return shape;
+}
+
+bool isTablePart(Role r) {
+    return r == Role::Row || r == Role::Caption || r == Role::DataCell || r == Role::HeaderCell;
+}
+
+// ---------------------------------------------------------------------------
+// Links to the web
+
+// The schemes of the links whose address a reader may want to type.
+constexpr std::string_view kAddressSchemes[] = {"http://", "https://", "ftp://", "mailto:"};
+
+// The address that a link to the web shows (an http, https, ftp or mailto
+// URL as written, a mail address without its scheme and query); empty for
+// any other link.
+std::string_view webAddress(std::string_view href) {
+    href = trimmedOfHtmlSpace(href);
+    for (std::string_view scheme : kAddressSchemes) {
+        if (!startsWithIgnoringCase(href, scheme)) continue;
+        if (scheme != "mailto:") return href.size() > scheme.size() ? href : std::string_view();
+        href.remove_prefix(scheme.size());
+        return href.substr(0, href.find('?'));
+    }
+    return {};
+}
+
+// Whether a link's text shows its address already: it holds the address
+// without its scheme and a closing "/", letters of either case alike.
+bool showsAddress(const std::string& text, std::string_view address) {
+    for (std::string_view scheme : kAddressSchemes) {
+        if (startsWithIgnoringCase(address, scheme)) {
+            address.remove_prefix(scheme.size());
+            break;
+        }
+    }
+    while (!address.empty() && address.back() == '/') address.remove_suffix(1);
+    if (address.empty()) return true;
+    std::string folded;
+    for (char c : text) folded.push_back(lowerAscii(c));
+    std::string wanted;
+    for (char c : address) wanted.push_back(lowerAscii(c));
+    return folded.find(wanted) != std::string::npos;
+}
+
 // What to do when the walk leaves an element.
-enum class Leave : unsigned char { Nothing, End, PopInline, CloseQuote };
+enum class Leave : unsigned char { Nothing, End, PopInline, CloseQuote, ShowAddress };
 
 // What the outline notes when the walk leaves an element.
 enum class OutlineEnd : unsigned char { Nothing, Heading, List, Item, More };
@@ -205,6 +327,15 @@ struct Visit {
     int pass = 0;       // tables: pass 0 visits the captions, pass 1 the rest
     Leave leave = Leave::Nothing;
     OutlineEnd outlineEnd = OutlineEnd::Nothing;
+    bool table = false;  // a table of HTML: Walker::tables_ holds its shape
+};
+
+// A link to a fragment of the document itself. Whether the document has
+// the fragment is known once the whole of it has been walked.
+struct FragmentLink {
+    std::string href;  // "#label"
+    unsigned line;
+    std::size_t outlineLink;  // its index among the outline's links, or npos
 };
 
 class Walker {
@@ -219,6 +350,9 @@ public:
         walkOn(0);
     }
 
+    // The links to fragments of the document, in the order of the walk.
+    std::vector<FragmentLink> takeFragmentLinks() { return std::move(fragmentLinks_); }
+
     // A document parsed in pieces is walked piece by piece, as its whole
     // tree would be: each piece's tree holds the elements that the piece
     // before left open (the document, html, body, the blocks open around
@@ -226,18 +360,26 @@ public:
     // the first of their kind, and its walk goes on in them. The first
     // piece's walk starts as walk() starts; the last one's ends as walk()
     // ends; every other stops where the elements that the next piece goes on
-    // with have no more content, and leaves them open. False where a tree
-    // does not hold what the pieces go on with: the document must be walked
-    // whole then.
-    bool walkPiece(const GumboNode* root, const PieceStart* starts, const PieceStart* next) {
+    // with have no more content, and leaves them open. A table whose rows
+    // the pieces divide is written by the shape that the scan found
+    // (scan.tables), which it knows by the offset of its start tag; in the
+    // tree's text, the piece stands behind `prefix` bytes of start tags.
+    // False where a tree does not hold what the pieces go on with, or the
+    // rows of a divided table come to another shape than the scan's: the
+    // document must be walked whole then.
+    bool walkPiece(const GumboNode* root, const TagScan& scan, const PieceStart* starts, const PieceStart* next,
+                   std::size_t prefix) {
         lineOffset_ = starts == nullptr ? 0 : starts->line - 1;
+        divided_ = &scan.tables;
+        pieceFrom_ = starts == nullptr ? 0 : starts->offset;
+        piecePrefix_ = prefix;
         if (starts == nullptr) {
             stack_.push_back(Visit{root});
         } else if (!takeUp(root, *starts)) {
             return false;
         }
         walkOn(next == nullptr ? 0 : pathLength(*next));
-        return next == nullptr || holds(*next);
+        return (next == nullptr || holds(*next)) && shapesHeld_;
     }
 
 private:
@@ -332,7 +474,12 @@ private:
             if (at < 0 || !isPathElement(child(stack_[i - 1].node, at), p, i - 3)) return false;
             stack_[i - 1].next = static_cast<unsigned>(at) + 1;
             stack_[i].node = child(stack_[i - 1].node, at);
-            if (isHtmlElement(stack_[i].node, GUMBO_TAG_TABLE)) stack_[i].pass = 1;
+            if (isHtmlElement(stack_[i].node, GUMBO_TAG_TABLE)) {
+                // The table goes on with the rows of this piece.
+                if (tables_.empty() || !tables_.back().divided) return false;
+                tables_.back().seen.add(shapeOf(stack_[i].node));
+                stack_[i].pass = 1;
+            }
         }
         stack_.back().next = 0;
         return true;
@@ -436,11 +583,42 @@ private:
         }
     }
 
+    void enterTable(const GumboNode* n) {
+        OpenTable t;
+        t.shape = shapeOf(n);
+        if (divided_ != nullptr && n->v.element.start_pos.offset >= piecePrefix_) {
+            const std::size_t at = n->v.element.start_pos.offset - piecePrefix_ + pieceFrom_;
+            const auto d = std::lower_bound(divided_->begin(), divided_->end(), at,
+                                            [](const DividedTable& x, std::size_t offset) { return x.offset < offset; });
+            if (d != divided_->end() && d->offset == at) {
+                t.divided = true;
+                t.seen = t.shape;
+                t.shape = d->shape;
+            }
+        }
+        tables_.push_back(t);
+    }
+
+    void leaveTable() {
+        const OpenTable& t = tables_.back();
+        if (t.divided && !writtenAlike(t.seen, t.shape)) shapesHeld_ = false;
+        tables_.pop_back();
+    }
+
     void enterElement(const GumboNode* n) {
         const GumboElement& e = n->v.element;
         if (e.start_pos.line > 0) setLine(e.start_pos.line);
         Visit v{n};
         ElementMapping m = e.tag_namespace == GUMBO_NAMESPACE_HTML ? mappingOf(e.tag) : ElementMapping{Role::Drop};
+        // A layout table and its parts are paragraph boundaries: its cells'
+        // content is written in order as blocks.
+        if (m.role == Role::Table) {
+            v.table = true;
+            enterTable(n);
+            if (tables_.back().shape.layout()) m.role = Role::Boundary;
+        } else if (isTablePart(m.role) && !tables_.empty() && tables_.back().shape.layout()) {
+            m.role = Role::Boundary;
+        }
         if (outline_ != nullptr) noteOutline(n, m.role, v);
         switch (m.role) {
         case Role::Drop:
@@ -460,9 +638,13 @@ private:
         case Role::Pre:
         case Role::Quote:
         case Role::Address:
-        case Role::Table:
         case Role::Row:
             w_.begin(m.role, m.role == Role::Boundary ? alignOf(n) : Align::None);
+            targetsOf(n);
+            v.leave = Leave::End;
+            break;
+        case Role::Table:
+            w_.begin(m.role, Align::None, tables_.back().shape.columns);
             targetsOf(n);
             v.leave = Leave::End;
             break;
@@ -479,7 +661,7 @@ private:
         case Role::Caption:
         case Role::DataCell:
         case Role::HeaderCell:
-            w_.begin(m.role, alignOf(n));
+            w_.begin(m.role, alignOf(n), m.role == Role::Caption ? 0 : spanOf(n));
             targetsOf(n);
             v.leave = Leave::End;
             break;
@@ -516,9 +698,16 @@ private:
             if (const char* href = attribute(n, "href"); href != nullptr) {
                 LinkTarget t = linkTarget(href, options_.documentName);
                 if (t.jump) {
-                    if (outline_ != nullptr) noteLink(n, t.href);
+                    std::size_t noted = std::string::npos;
+                    if (outline_ != nullptr) {
+                        noteLink(n, t.href);
+                        noted = outline_->links.size() - 1;
+                    }
+                    if (t.href[0] == '#') fragmentLinks_.push_back(FragmentLink{t.href, w_.line(), noted});
                     w_.pushInline(Look::Link, "a", t.href);
                     v.leave = Leave::PopInline;
+                } else if (options_.addresses && !webAddress(href).empty()) {
+                    v.leave = Leave::ShowAddress;  // its text stays, its address follows
                 }
             }
             break;
@@ -560,10 +749,18 @@ private:
         if (outline_ != nullptr) leaveOutline(v.outlineEnd);
         if (isElement(v.node) && v.node->v.element.end_pos.line > 0 && v.leave != Leave::Nothing)
             setLine(v.node->v.element.end_pos.line);
+        if (v.table) leaveTable();
         switch (v.leave) {
         case Leave::End: w_.end(); break;
         case Leave::PopInline: w_.popInline(); break;
         case Leave::CloseQuote: w_.text("\xE2\x80\x9D"); break;  // U+201D
+        case Leave::ShowAddress: {
+            // A link out of the help file keeps what it points at: its
+            // address, in angle brackets behind its text.
+            const std::string_view address = webAddress(attribute(v.node, "href"));
+            if (!showsAddress(collapsedText(v.node), address)) w_.text(" <" + std::string(address) + ">");
+            break;
+        }
         case Leave::Nothing: break;
         }
     }
@@ -575,6 +772,21 @@ private:
     bool inHeading_ = false;  // inside a heading that the outline notes
     std::vector<Visit> stack_;
     unsigned lineOffset_ = 0;  // the lines of the document in front of the tree's text
+    std::size_t pieceFrom_ = 0;    // where the piece's text starts in the document's
+    std::size_t piecePrefix_ = 0;  // the start tags in front of it in the tree's text
+
+    // The tables open in the walk, innermost last, and the shape by which
+    // each is written. That of a table whose rows the pieces divide is the
+    // scan's, and the rows of each piece are held against it.
+    struct OpenTable {
+        TableShape shape;
+        bool divided = false;
+        TableShape seen;  // divided: the shape of its rows walked so far
+    };
+    std::vector<OpenTable> tables_;
+    const std::vector<DividedTable>* divided_ = nullptr;  // walked in pieces: the tables they divide
+    bool shapesHeld_ = true;  // every divided table so far came to the scan's shape
+    std::vector<FragmentLink> fragmentLinks_;
 };
 
 // The title of the document as its tree gives it: the text of its first
@@ -607,12 +819,14 @@ TitleFound titleOf(const GumboNode* doc, const TagScan* scan) {
     return t;
 }
 
-// What the walk gives besides the writer's text: the title, converted, and
-// the notes of what it met (a walk begun again starts them anew).
+// What the walk gives besides the writer's text: the title, converted, the
+// notes of what it met (a walk begun again starts them anew) and the links
+// to the document's fragments.
 struct Walked {
     std::string title;
     unsigned titleLine = 1;
     std::vector<Html5Note> notes;
+    std::vector<FragmentLink> fragmentLinks;
 };
 
 // The title goes first, through the conversion of the body's characters.
@@ -642,6 +856,7 @@ void walkWhole(std::string_view text, const Html5Options& options, DocumentWrite
         writeTitle(titleOf(doc, nullptr), options, writer, outline, walked);
         Walker walker(writer, options, outline, walked.notes);
         walker.walk(doc);
+        walked.fragmentLinks = walker.takeFragmentLinks();
     }
     times.walk += secondsSince(t2);
     auto t3 = std::chrono::steady_clock::now();
@@ -665,10 +880,12 @@ bool walkInPieces(std::string_view text, const TagScan& scan, const Html5Options
         const PieceStart* next = k < scan.pieces.size() ? &scan.pieces[k] : nullptr;
         const std::size_t from = starts == nullptr ? 0 : starts->offset;
         std::string_view source = text.substr(from, (next == nullptr ? text.size() : next->offset) - from);
+        std::size_t prefix = 0;
         if (starts != nullptr) {
             piece.assign(scan.doctype);
             for (int tag : starts->open) piece += std::string("<") + gumbo_normalized_tagname(static_cast<GumboTag>(tag)) + ">";
             if (starts->kind == PieceKind::TableRows) piece += "<table>";
+            prefix = piece.size();
             piece.append(source);
             source = piece;
         }
@@ -684,14 +901,78 @@ bool walkInPieces(std::string_view text, const TagScan& scan, const Html5Options
             if (!found.known) return false;
             writeTitle(found, options, writer, outline, walked);
         }
-        const bool wentOn = walker.walkPiece(doc, starts, next);
+        const bool wentOn = walker.walkPiece(doc, scan, starts, next, prefix);
         times.walk += secondsSince(t2);
         auto t3 = std::chrono::steady_clock::now();
         tree.release();
         times.release += secondsSince(t3);
         if (!wentOn) return false;
     }
+    walked.fragmentLinks = walker.takeFragmentLinks();
     return true;
+}
+
+// The links to fragments that the document lacks, known once the whole of
+// it has been walked: each is noted at its line and leads to the
+// document's top, where a browser stays; where the document's own name
+// makes no jump, its text stays plain.
+void leadMissingFragmentsToTop(const std::vector<FragmentLink>& links, const std::vector<std::string>& targets,
+                               const Html5Options& options, std::string& body, Html5Outline* outline,
+                               std::vector<Html5Note>& notes) {
+    std::unordered_set<std::string> defined;
+    for (const std::string& t : targets) defined.insert(foldedCase(t));
+    std::unordered_set<std::string> missing;
+    std::vector<std::size_t> outlineLinks;
+    for (const FragmentLink& link : links) {
+        if (definesFragment(defined, std::string_view(link.href).substr(1))) continue;
+        notes.push_back(Html5Note{link.line, std::string(kFragmentNotFound) + link.href});
+        missing.insert(link.href);
+        if (link.outlineLink != std::string::npos) outlineLinks.push_back(link.outlineLink);
+    }
+    if (missing.empty()) return;
+    const LinkTarget top = linkTarget("", options.documentName);
+    // The translation writes a link to a fragment as "<a href=#label>", and
+    // nothing else in that form: text has "<" as an entity.
+    static constexpr std::string_view kStart = "<a href=#";
+    std::string out;
+    out.reserve(body.size());
+    std::size_t copied = 0;
+    for (std::size_t at = body.find(kStart); at != std::string::npos; at = body.find(kStart, at + 1)) {
+        const std::size_t end = body.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string href = body.substr(at + 8, end - at - 8);
+        if (missing.count(href) == 0) continue;
+        out.append(body, copied, at - copied);
+        out += top.jump ? "<a href=" + top.href + ">" : std::string("<a>");
+        copied = end + 1;
+    }
+    out.append(body, copied, std::string::npos);
+    body = std::move(out);
+    if (outline == nullptr) return;
+    if (top.jump) {
+        for (std::size_t i : outlineLinks) outline->links[i].href = top.href;
+        return;
+    }
+    // No jump: the links go from the outline too, and its lists name the
+    // links behind them by their new places.
+    std::vector<std::size_t> placeOf(outline->links.size());
+    std::vector<bool> gone(outline->links.size());
+    for (std::size_t i : outlineLinks) gone[i] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < outline->links.size(); ++i) {
+        placeOf[i] = kept;
+        if (!gone[i]) outline->links[kept++] = std::move(outline->links[i]);
+    }
+    outline->links.resize(kept);
+    std::vector<Html5OutlineStep> steps;
+    for (const Html5OutlineStep& step : outline->lists) {
+        if (step.mark != Html5OutlineMark::Link) {
+            steps.push_back(step);
+        } else if (!gone[step.link]) {
+            steps.push_back(Html5OutlineStep{step.mark, placeOf[step.link]});
+        }
+    }
+    outline->lists = std::move(steps);
 }
 
 std::string hex4(char32_t c) {
@@ -758,6 +1039,7 @@ Html5Translation translateHtml5(std::string_view bytes, const Html5Options& opti
     auto t2 = Clock::now();
     if (outline != nullptr) outline->targets = writer->targets();
     std::string body = writer->finish();
+    leadMissingFragmentsToTop(walked.fragmentLinks, writer->targets(), options, body, outline, walked.notes);
     const std::string& title = walked.title;
     const unsigned titleLine = walked.titleLine;
     times.walk += secondsSince(t2);

@@ -34,6 +34,7 @@ struct Html5Options {
     std::string documentName;  // the document's file name: links to "#" or "" lead to it, and it is the last title
     int maxColumns = 100;      // the most cells of a table row (the run's -a)
     bool outline = false;      // note the page's outline besides (a manual's run)
+    bool addresses = true;     // an external link keeps its address as text (--no-urls: not)
     Html5Pictures* pictures = nullptr;  // none: every image is the text that stands in for it
     // A document is parsed in pieces of about this many bytes where it can
     // be, so that the parser's memory is that of a piece; 0: parsed whole.

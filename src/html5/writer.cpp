@@ -15,6 +15,22 @@ namespace {
 // text of the innermost one. The translator follows a nesting of 1000.
 constexpr std::size_t kBoxesMax = 48;
 
+// The most columns of a table that the help compiler takes; the cells of
+// a row beyond them join its last cell.
+constexpr int kHelpColumnsMost = 32;
+
+// The longest paragraph, in bytes of its RTF, well below the 32,000 that
+// the help compiler takes; a longer one is cut into paragraphs at a place
+// in its second half. The writer weighs a paragraph by the bytes of its
+// translation and what the RTF adds to them (escapes, line breaks), and
+// leaves a thousand bytes for what it does not weigh: the control words
+// around the paragraph, the labels of its links.
+constexpr std::size_t kParagraphMost = 30000 - 1000;
+constexpr std::size_t kCutsFrom = kParagraphMost / 2;
+// What the RTF of a jump target or of a jump adds to its tag at most: the
+// path and name in front of its label, and the footnote or hidden group.
+constexpr std::size_t kLabelWeight = 48;
+
 // Characters that render as a blank between words.
 bool isOtherSpace(char32_t c) {
     return (c >= 0x2000 && c <= 0x200A) || c == 0x205F || c == 0x3000 || c == 0x1680 || c == 0x2028 ||
@@ -79,7 +95,7 @@ bool isTablePart(Role r) {
 
 }  // namespace
 
-DocumentWriter::DocumentWriter(int maxColumns) : maxColumns_(maxColumns) {
+DocumentWriter::DocumentWriter(int maxColumns) : maxColumns_(std::min(maxColumns, kHelpColumnsMost)) {
     boxes_.push_back(OpenBox{Box::Body});
     Frame body{Role::Body};
     frames_.push_back(body);
@@ -160,9 +176,18 @@ void DocumentWriter::openBox(Box b, int level, Align align) {
     std::string tag = tagOf(b);
     if (b == Box::H) tag += static_cast<char>('0' + level);
     const bool aligns = b == Box::P || b == Box::H || b == Box::Td || b == Box::Th || b == Box::Caption;
+    const std::size_t tagAt = body_.size();
     startTag(tag, aligns ? alignValue(align) : "");
     if (b == Box::Td || b == Box::Th || b == Box::Tr) ++boxes_.back().cells;
     boxes_.push_back(OpenBox{b, level});
+    // A caption stays one paragraph: a table has one.
+    if ((isRunningText(b) && b != Box::Caption) || b == Box::Pre) {
+        paragraph_ = Paragraph{};
+        paragraph_.depth = boxes_.size();
+        paragraph_.from = body_.size();
+        paragraph_.start = body_.substr(tagAt);
+        if (!paragraph_.start.empty() && paragraph_.start[0] == '\n') paragraph_.start.erase(0, 1);
+    }
     atLineStart_ = true;
     pendingSpace_ = pendingBreak_ = spaceHadNewline_ = false;
     pendingPreNewlines_ = 0;
@@ -172,19 +197,117 @@ void DocumentWriter::openBox(Box b, int level, Align align) {
 
 void DocumentWriter::closeBox() {
     closeInline(0);
+    // Every row of a table has its columns: a short one ends in empty cells.
+    if (top() == Box::Tr && boxes_.size() >= 2 && boxes_[boxes_.size() - 2].box == Box::Table) {
+        while (boxes_.back().cells < boxes_[boxes_.size() - 2].columns) emptyCell();
+    }
     OpenBox& b = boxes_.back();
     if (b.box == Box::Pre) flushPreNewlines(true);
-    // An empty cell would give its column no width; the first column's
-    // boundary would then be 0.
+    // An empty cell would give its column no width but its gaps.
     if ((b.box == Box::Td || b.box == Box::Th) && !b.hasText) raw("&nbsp;");
     std::string tag = tagOf(b.box);
     if (b.box == Box::H) tag += static_cast<char>('0' + b.level);
+    const int spanned = b.box == Box::Td || b.box == Box::Th ? b.span - 1 : 0;
     boxes_.pop_back();
     endTag(tag);
     atLineStart_ = true;
     pendingSpace_ = pendingBreak_ = spaceHadNewline_ = false;
     pendingPreNewlines_ = 0;
     ready_ = false;
+    // A cell that spans columns is followed by an empty cell for each
+    // column beyond its first, up to the row's last column.
+    for (int k = 0; k < spanned && top() == Box::Tr && boxes_.back().cells < maxColumns_; ++k) emptyCell();
+}
+
+// ---------------------------------------------------------------------------
+// Paragraphs within the limit
+
+// A place to cut in the second half of the paragraph, as the last of its kind.
+void DocumentWriter::noteCut(Cut kind, std::size_t at, std::size_t size, bool newline) {
+    if (!inParagraph() || paragraphWeight() < kCutsFrom) return;
+    CutPlace& c = paragraph_.cuts[static_cast<int>(kind)];
+    c.at = at;
+    c.size = size;
+    c.newline = newline;
+    c.open = open_;
+}
+
+// What the RTF adds to the bytes written from `from` on: the escape of a
+// byte above 127, a line break of running text, the line ends and tabs of
+// preformatted text.
+void DocumentWriter::weigh(std::size_t from) {
+    const bool pre = top() == Box::Pre;
+    for (std::size_t i = from; i < body_.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(body_[i]);
+        if (b >= 0x80) paragraph_.extra += 3;      // \'hh
+        else if (b == '\t' && pre) paragraph_.extra += 5;  // \tab and a line end
+    }
+}
+
+// Makes room for n more bytes of text in the paragraph: one that would pass
+// the limit is cut first, at its last line break, else at its last
+// sentence's end, else at its last blank in its second half, else where
+// the text has come to.
+void DocumentWriter::room(std::size_t n) {
+    if (!inParagraph() || paragraphWeight() + n <= kParagraphMost) return;
+    cutParagraph();
+}
+
+void DocumentWriter::cutParagraph() {
+    const CutPlace* place = nullptr;
+    for (const CutPlace& c : paragraph_.cuts) {
+        if (c.at != 0) {
+            place = &c;
+            break;
+        }
+    }
+    const std::vector<InlineFormat>& open = place != nullptr ? place->open : open_;
+    const Box b = boxes_.back().box;
+    std::string cut;
+    for (std::size_t i = open.size(); i > 0; --i) cut += "</" + open[i - 1].tag + ">";
+    std::string end = tagOf(b);
+    if (b == Box::H) end += static_cast<char>('0' + boxes_.back().level);
+    cut += "</" + end + ">";
+    std::string between;  // a cell goes on in the same column of a row of its own
+    if ((b == Box::Td || b == Box::Th) && boxes_.size() >= 3) {
+        const int cells = boxes_[boxes_.size() - 2].cells;
+        const int columns = std::max(boxes_[boxes_.size() - 3].columns, cells);
+        for (int k = cells; k < columns; ++k) cut += "<td>&nbsp;</td>";
+        cut += "</tr>";
+        for (int k = 1; k < cells; ++k) between += "<td>&nbsp;</td>";
+        between = "<tr>" + between;
+    }
+    if (place != nullptr && place->newline) cut += '\n';
+    cut += between + paragraph_.start;
+    const std::size_t textFrom = cut.size();
+    for (const InlineFormat& f : open) {
+        std::string attributes;
+        if (f.look == Look::Link) attributes = " href=" + f.value;
+        if (f.look == Look::Colour) attributes = " color=" + f.value;
+        cut += "<" + f.tag + attributes + ">";
+    }
+    const std::size_t at = place != nullptr ? place->at : body_.size();
+    body_.replace(at, place != nullptr ? place->size : 0, cut);
+    const std::size_t depth = paragraph_.depth;
+    std::string start = std::move(paragraph_.start);
+    paragraph_ = Paragraph{};
+    paragraph_.depth = depth;
+    paragraph_.start = std::move(start);
+    paragraph_.from = at + textFrom;
+    weigh(paragraph_.from);
+}
+
+// A line break of running text: "\line" and a line end in the RTF, and a
+// place to cut its paragraph.
+void DocumentWriter::breakTag() {
+    startTag("br");
+    paragraph_.extra += 4;
+    noteCut(Cut::Break, body_.size() - 4, 4, false);
+}
+
+void DocumentWriter::emptyCell() {
+    openBox(Box::Td);
+    closeBox();
 }
 
 void DocumentWriter::closeBoxesAbove(std::size_t depth) {
@@ -230,6 +353,7 @@ void DocumentWriter::begin(Role role, Align align, int level) {
         if (!t.tableOpen) {
             closeBoxesAbove(t.depth);
             openBox(Box::Table);
+            boxes_.back().columns = t.columns;
             t.tableOpen = true;
         } else if (!tableBoxOpen) {
             f.asText = true;  // the table was closed under it: its parts become text
@@ -251,7 +375,8 @@ void DocumentWriter::begin(Role role, Align align, int level) {
             }
             if (role == Role::DataCell || role == Role::HeaderCell) {
                 if (top() == Box::Td || top() == Box::Th) {
-                    const int cells = boxes_[boxes_.size() - 2].cells;
+                    // The columns of the row so far, those that the open cell spans included.
+                    const int cells = boxes_[boxes_.size() - 2].cells + boxes_.back().span - 1;
                     if (cells >= maxColumns_) {
                         // Beyond the row's last column: the text joins the last cell.
                         f.asText = true;
@@ -267,6 +392,7 @@ void DocumentWriter::begin(Role role, Align align, int level) {
                     openBox(Box::Tr);
                 }
                 openBox(role == Role::HeaderCell ? Box::Th : Box::Td, 0, f.align);
+                boxes_.back().span = std::max(level, 1);
                 f.depth = boxes_.size();  // the cell stays open until the next cell or the row's end
                 frames_.push_back(f);
                 return;
@@ -364,6 +490,7 @@ void DocumentWriter::begin(Role role, Align align, int level) {
         f.table = static_cast<int>(frames_.size());
         f.asText = maxColumns_ < 1;  // no column fits: the table is running text
         f.tableOpen = false;
+        f.columns = std::min(level, maxColumns_);
         break;
     default:  // a boundary, or a table part outside a table: nothing to open
         break;
@@ -489,6 +616,7 @@ void DocumentWriter::flushTargets() {
     for (const std::string& label : pendingTargets_) {
         startTag("a", "name=" + label);
         endTag("a");
+        paragraph_.extra += kLabelWeight;
     }
     pendingTargets_.clear();
 }
@@ -503,7 +631,7 @@ void DocumentWriter::prepareContent(bool forBreak) {
         std::size_t k = 0;
         while (k < open_.size() && k < want.size() && open_[k].id == want[k]->id) ++k;
         closeInline(k);
-        startTag("br");
+        breakTag();
         atLineStart_ = true;
         pendingSpace_ = false;
     }
@@ -519,17 +647,23 @@ void DocumentWriter::prepareContent(bool forBreak) {
         if (spaceHadNewline_) {
             body_.push_back('\n');
             lines_.push_back(line_);
+            paragraph_.extra += 2;  // a blank and a line end
         } else {
             body_.push_back(' ');
         }
         newlineOk_ = false;
+        const bool sentence = lastContent_ == '.' || lastContent_ == '!' || lastContent_ == '?';
+        noteCut(sentence ? Cut::Sentence : Cut::Blank, body_.size() - 1, 1, spaceHadNewline_);
     }
     pendingSpace_ = spaceHadNewline_ = false;
     flushTargets();
     for (std::size_t i = k; i < want.size(); ++i) {
         const InlineFormat& s = *want[i];
         std::string attributes;
-        if (s.look == Look::Link) attributes = "href=" + s.value;
+        if (s.look == Look::Link) {
+            attributes = "href=" + s.value;
+            paragraph_.extra += kLabelWeight;
+        }
         if (s.look == Look::Colour) attributes = "color=" + s.value;
         startTag(s.tag, attributes);
         open_.push_back(s);
@@ -543,6 +677,14 @@ void DocumentWriter::target(const std::string& label) {
     key.reserve(label.size());
     for (char c : label) key.push_back(lowerAscii(c));
     if (!targetsSeen_.insert(key).second) return;
+    // A target behind line ends of preformatted text that wait for more
+    // text stands on the line after them, where a jump to it lands.
+    if (pendingPreNewlines_ > 0) {
+        if (frames_.back().preAsText)
+            flushPreBreaks();
+        else if (top() == Box::Pre)
+            flushPreNewlines(false);
+    }
     pendingTargets_.push_back(label);
     targets_.push_back(label);
     ready_ = false;
@@ -553,10 +695,29 @@ void DocumentWriter::target(const std::string& label) {
 
 void DocumentWriter::content(char32_t c) {
     if (!ready_) prepareContent(false);
+    room(8);
     atLineStart_ = false;
     boxes_.back().hasText = true;
+    const std::size_t from = body_.size();
     appendCharacter(body_, c);
+    weigh(from);
+    lastContent_ = body_.back();
     newlineOk_ = false;
+}
+
+// A run of text without blanks or escapes, in pieces that keep the
+// paragraph within the limit.
+void DocumentWriter::appendText(std::string_view run) {
+    constexpr std::size_t kPiece = 4096;
+    while (!run.empty()) {
+        const std::string_view piece = run.substr(0, kPiece);
+        room(piece.size());
+        const std::size_t from = body_.size();
+        body_.append(piece.data(), piece.size());
+        if (top() == Box::Pre) weigh(from);
+        run.remove_prefix(piece.size());
+    }
+    lastContent_ = body_.back();
 }
 
 void DocumentWriter::text(std::string_view utf8) {
@@ -601,7 +762,7 @@ void DocumentWriter::writeRunningText(std::string_view s) {
             if (!ready_) prepareContent(false);
             std::size_t j = i + 1;
             while (j < n && isPlainAscii(static_cast<unsigned char>(s[j]))) ++j;
-            body_.append(s.data() + i, j - i);
+            appendText(s.substr(i, j - i));
             atLineStart_ = false;
             boxes_.back().hasText = true;
             newlineOk_ = false;
@@ -628,8 +789,11 @@ void DocumentWriter::flushPreNewlines(bool atEnd) {
     if (n <= 0) return;
     closeInline(0);
     for (int k = 0; k < n; ++k) {
+        room(8);
         body_.push_back('\n');
         lines_.push_back(line_ - static_cast<unsigned>(n - 1 - k));
+        paragraph_.extra += 7;  // \line and a line end
+        if (!atEnd) noteCut(Cut::Break, body_.size() - 1, 1, true);
     }
     preColumn_ = 0;
 }
@@ -655,7 +819,7 @@ void DocumentWriter::writePreText(std::string_view s) {
         if (isPlainAscii(b) || b == ' ' || b == '\t') {
             std::size_t j = i + 1;
             while (j < n && (isPlainAscii(static_cast<unsigned char>(s[j])) || s[j] == ' ' || s[j] == '\t')) ++j;
-            body_.append(s.data() + i, j - i);
+            appendText(s.substr(i, j - i));
             preColumn_ += static_cast<int>(j - i);
             atLineStart_ = false;
             boxes_.back().hasText = true;
@@ -667,6 +831,18 @@ void DocumentWriter::writePreText(std::string_view s) {
         if (c < 0x20 || c == 0x7F || isInvisible(c) || (c >= 0x80 && c < 0xA0)) continue;
         content(c);
         ++preColumn_;
+    }
+}
+
+// The line ends of preformatted text inside running text that wait for
+// more text, as line breaks; none at the start of the container.
+void DocumentWriter::flushPreBreaks() {
+    for (; pendingPreNewlines_ > 0; --pendingPreNewlines_) {
+        if (atLineStart_ && !boxes_.back().hasText) continue;
+        prepareContent(true);
+        breakTag();
+        atLineStart_ = true;
+        ready_ = false;
     }
 }
 
@@ -695,13 +871,7 @@ void DocumentWriter::writePreAsText(std::string_view s) {
             ++i;
             continue;
         }
-        for (; pendingPreNewlines_ > 0; --pendingPreNewlines_) {
-            if (atLineStart_ && !boxes_.back().hasText) continue;
-            prepareContent(true);
-            startTag("br");
-            atLineStart_ = true;
-            ready_ = false;
-        }
+        flushPreBreaks();
         if (spaces > 0) {
             if (!atLineStart_) {
                 pendingSpace_ = true;
@@ -710,6 +880,7 @@ void DocumentWriter::writePreAsText(std::string_view s) {
             }
             if (!ready_) prepareContent(false);
             for (; spaces > 0; --spaces) {
+                room(6);
                 raw("&nbsp;");
                 ++preColumn_;
             }
@@ -768,7 +939,7 @@ void DocumentWriter::lineBreak() {
         return;
     }
     prepareContent(true);
-    startTag("br");
+    breakTag();
     atLineStart_ = true;
     boxes_.back().hasText = true;
     pendingSpace_ = false;

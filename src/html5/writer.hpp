@@ -43,6 +43,8 @@ public:
     unsigned line() const { return line_; }
 
     // A block-level element of the given role begins or ends; the calls nest.
+    // level is a heading's level, 1 for an ordered list, a table's columns
+    // (the most that the cells of one row span), the columns a cell spans.
     void begin(Role role, Align align = Align::None, int level = 0);
     void end();
     // An empty block element: a horizontal rule.
@@ -85,7 +87,9 @@ private:
         Box box;
         int level = 0;         // a heading's level
         bool hasText = false;  // something visible has been written into it
-        int cells = 0;         // cells opened in a row
+        int cells = 0;         // cells opened in a row, rows in a table
+        int columns = 0;       // a table: the cells that each of its rows gets
+        int span = 1;          // a cell: the columns it spans
     };
     // What the writer made of one block-level element of the walk.
     struct Frame {
@@ -96,6 +100,7 @@ private:
         bool asText = false;         // written as running text (line breaks around it)
         bool tableOpen = false;      // a table frame: its box has been opened
         bool captionSeen = false;    // a table frame: its caption has been written
+        int columns = 0;             // a table frame: its columns, at most the limit
         bool pre = false;            // inside preformatted text: white space is kept
         bool preAsText = false;      // preformatted text inside running text
         Align align = Align::None;
@@ -105,6 +110,25 @@ private:
         std::string tag;
         std::string value;
         std::uint32_t id;  // tells two elements of the same look and value apart
+    };
+    // Where the paragraph open in a text container may be split, and the
+    // formatting open there: a line break, a sentence's end, a blank.
+    enum class Cut : unsigned char { Break, Sentence, Blank };
+    static constexpr int kCuts = 3;
+    struct CutPlace {
+        std::size_t at = 0;   // in body_; 0: none
+        std::size_t size = 0;  // the bytes that the cut replaces
+        bool newline = false;  // they hold a line end of the translation
+        std::vector<InlineFormat> open;
+    };
+    // The paragraph of the text container on top: its start tag, where its
+    // text begins, what it weighs besides its bytes, its places to cut.
+    struct Paragraph {
+        std::size_t depth = 0;  // boxes_.size() of its container; 0: none
+        std::string start;
+        std::size_t from = 0;
+        std::size_t extra = 0;  // bytes the RTF adds: escapes, line breaks
+        CutPlace cuts[kCuts];
     };
     // Which element of desired_ stands for each look: the outermost for the
     // formatting looks, the innermost for links and colours.
@@ -125,6 +149,17 @@ private:
     void endTag(std::string_view tag);
     void openBox(Box b, int level = 0, Align align = Align::None);
     void closeBox();
+    void emptyCell();
+
+    // Paragraphs within the help compiler's limit.
+    bool inParagraph() const { return paragraph_.depth != 0 && paragraph_.depth == boxes_.size(); }
+    std::size_t paragraphWeight() const { return body_.size() - paragraph_.from + paragraph_.extra; }
+    void noteCut(Cut kind, std::size_t at, std::size_t size, bool newline);
+    void room(std::size_t n);
+    void cutParagraph();
+    void weigh(std::size_t from);
+    void breakTag();
+    void appendText(std::string_view run);
     void closeBoxesAbove(std::size_t depth);
     void closeParagraph();
     bool blockCanOpen() const;
@@ -138,6 +173,7 @@ private:
     void effectiveInline(std::vector<const InlineFormat*>& out, bool forBreak) const;
     void flushTargets();
     void flushPreNewlines(bool atEnd);
+    void flushPreBreaks();
     void writeRunningText(std::string_view utf8);
     void writePreText(std::string_view utf8);
     void writePreAsText(std::string_view utf8);
@@ -167,6 +203,9 @@ private:
     std::vector<std::string> pendingTargets_;
     std::unordered_set<std::string> targetsSeen_;  // labels, in lower case (context strings ignore case)
     std::vector<std::string> targets_;
+
+    Paragraph paragraph_;
+    char lastContent_ = ' ';  // the last character of text written
 
     std::unordered_set<char32_t> noted_;
     std::vector<CharacterNote> notes_;

@@ -7,6 +7,7 @@
 #include "common/escapes.hpp"
 #include "common/labelchars.hpp"
 #include "common/stopbytes.hpp"
+#include "common/targets.hpp"
 #include "links/pagemap.hpp"
 #include "platform/dosdir.hpp"
 
@@ -586,7 +587,7 @@ int Links::manualLink(const LabelText& target, LabelText& out) {
     PageTally* const tally = manual_.tally;
     switch (reached.kind) {
         case PageLink::MissingFragment: {
-            constexpr std::string_view kMissing = "Fragment not found: ";
+            constexpr std::string_view kMissing = kFragmentNotFound;
             Text<kMissing.size() + LabelText::capacity + 1> message(kMissing);
             message.appendCut(target.view());
             diag_.warning(message);

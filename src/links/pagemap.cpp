@@ -1,15 +1,5 @@
 #include "links/pagemap.hpp"
 
-#include "platform/ascii.hpp"
-
-std::string foldedCase(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        c = lowerAscii(c);
-    }
-    return folded;
-}
-
 std::size_t PageMap::add(std::string_view path) {
     const auto [at, added] = byPath_.emplace(std::string(path), pages_.size());
     if (!added) return at->second;
@@ -85,8 +75,7 @@ PageTarget PageMap::resolve(std::size_t fromPage, std::string_view href) const {
         target.kind = PageLink::Missing;
         return target;
     }
-    const ManualPage& page = pages_[target.page];
-    const bool found = target.fragment.empty() || page.targets.count(foldedCase(target.fragment)) != 0;
+    const bool found = definesFragment(pages_[target.page].targets, target.fragment);
     target.kind = found ? PageLink::Page : PageLink::MissingFragment;
     return target;
 }

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/targets.hpp"
 #include "links/links.hpp"
 
 struct ManualPage {
@@ -77,6 +78,3 @@ private:
 // first "#") goes into fragment; a target of a fragment alone names the
 // page itself.
 bool pathBelowRoot(std::string_view fromPage, std::string_view href, std::string& path, std::string& fragment);
-
-// Lower-case ASCII letters, as a help compiler compares names.
-std::string foldedCase(std::string_view text);

@@ -8,6 +8,7 @@
 #include "pictures/resample.hpp"
 #include "pictures/source.hpp"
 #include "platform/ascii.hpp"
+#include "platform/hash.hpp"
 #include "platform/dosfile.hpp"
 #include "platform/dosread.hpp"
 
@@ -18,13 +19,11 @@ constexpr std::size_t kHashDigits = 4;  // the rest of the eight, from the hash
 constexpr std::string_view kNoStem = "PIC";  // the stem of a data: URL, or of a name of no letter or digit
 constexpr unsigned kNameAttempts = 64;   // names tried for one source before it is given up
 
-// FNV-1a, 64 bits: a hash that is the same on every host and in every run.
+// The hash of a source's identity and the number of the name tried.
 std::uint64_t hashOf(std::string_view s, unsigned salt) {
-    std::uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
-    for (char c : s) mix(static_cast<unsigned char>(c));
-    for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(salt >> (8 * i)));
-    return h;
+    const char saltBytes[4] = {static_cast<char>(salt), static_cast<char>(salt >> 8), static_cast<char>(salt >> 16),
+                               static_cast<char>(salt >> 24)};
+    return fnv1a64(std::string_view(saltBytes, sizeof saltBytes), fnv1a64(s));
 }
 
 // What tells one conversion from another: the source, the size, the colours.

@@ -11,14 +11,6 @@
 
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
 bool hostExists(const std::string& hostName) {
     struct stat st;
     return ::stat(hostName.c_str(), &st) == 0;
@@ -33,10 +25,10 @@ std::string join(const std::string& dir, std::string_view entry) {
 
 // The DOS component is the entry's name, or one of its short forms.
 bool entryMatches(std::string_view entry, std::string_view component, DosShortForm shortForm) {
-    if (sameIgnoringCase(entry, component)) return true;
+    if (equalsIgnoringCase(entry, component)) return true;
     std::string shortName;
     for (int form = 0; shortForm != nullptr && shortForm(entry, form, shortName); ++form) {
-        if (sameIgnoringCase(shortName, component)) return true;
+        if (equalsIgnoringCase(shortName, component)) return true;
     }
     return false;
 }

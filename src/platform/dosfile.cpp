@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/blocks.hpp"
+#include "platform/hash.hpp"
 
 namespace {
 
@@ -251,15 +252,6 @@ std::string writtenName(std::string_view dosName) {
     return walk.planted.empty() ? walk.host : std::string();
 }
 
-// A hash of the bytes of a name (64-bit FNV-1a).
-std::uint64_t nameHash(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037u;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211u;
-    }
-    return h;
-}
 
 // The start of the names of a host file's lock and temporary files, which
 // put their suffixes behind it: the file's own name where the longer suffix
@@ -277,7 +269,7 @@ std::string besideBase(const std::string& host) {
     const std::string_view part = std::string_view(host).substr(partFrom);
     if (part.size() + kLongestSuffix <= kHostNameMax) return host;
     char hash[kHashText + 1];
-    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(nameHash(part)));
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(fnv1a64(part)));
     return host.substr(0, partFrom + kHostNameMax - kLongestSuffix - kHashText) + hash;
 }
 

@@ -11,14 +11,6 @@
 
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
 std::string joined(const std::string& folder, std::string_view name) {
     std::string path = folder.empty() ? std::string(".") : folder;
     if (path.back() != '/') path.push_back('/');
@@ -64,7 +56,7 @@ const FolderListings::Entry* FolderListings::entryNamed(const std::string& folde
     if (exact != list.end() && exact->name == name) return &*exact;
     const Entry* only = nullptr;
     for (const Entry& e : list) {
-        if (!sameIgnoringCase(e.name, name)) continue;
+        if (!equalsIgnoringCase(e.name, name)) continue;
         if (only != nullptr) return nullptr;  // two names of it: neither is the one
         only = &e;
     }

@@ -219,10 +219,12 @@ TEST_F(Codegen, HeaderWithFullColourEntriesIsWrittenWhole) {
     EXPECT_EQ(out, header + rtf(R"(#{\footnote intro.htm_top_of_file_label}\n\fs24\n)"));
 }
 
+// The help compiler takes only 7-bit text: a byte above 127 of a label is
+// written as its escape too.
 TEST_F(Codegen, DocumentNameWithBracesKeepsTheTopicLabelInItsGroup) {
-    names.name.assign("a{b}.htm");
+    names.name.assign("a{b}\xe9.htm");
     std::string out = rtfOf([this] { cg().begin(element("html"), nullptr); });
-    EXPECT_NE(out.find(rtf(R"(#{\footnote a\{b\}.htm_top_of_file_label}\n\fs24\n)")), std::string::npos) << out;
+    EXPECT_NE(out.find(rtf(R"(#{\footnote a\{b\}\'e9.htm_top_of_file_label}\n\fs24\n)")), std::string::npos) << out;
 }
 
 TEST_F(Codegen, TitleGoesEscapedIntoBothFootnotesAndReleasesItsBuffer) {
@@ -230,15 +232,25 @@ TEST_F(Codegen, TitleGoesEscapedIntoBothFootnotesAndReleasesItsBuffer) {
         cg().begin(element("title"), nullptr);
         cg().characterData(TextWay::Title, text("A{b}\\c"));
         cg().entity(TextWay::Title, "auml");
-        cg().characterData(TextWay::Title, text(" x"));
+        cg().characterData(TextWay::Title, text(" x\x96"));
         cg().end(element("title"), false);
     });
-    EXPECT_EQ(out, rtf(R"(\n${\footnote A\{b\}\\c\'e4 x}\n\nK{\footnote A\{b\}\\c\'e4 x}\n)"));
+    EXPECT_EQ(out, rtf(R"(\n${\footnote A\{b\}\\c\'e4 x\'96}\n\nK{\footnote A\{b\}\\c\'e4 x\'96}\n)"));
     EXPECT_TRUE(cg().behindBreak());
     EXPECT_EQ(run->buffers.firstPage(h)->len, 0u);
     int again = run->buffers.create();
     EXPECT_EQ(again, 1);
     run->buffers.deleteAll(again);
+    // The keywords of a manual's page, RTF text already, take the escape of
+    // the bytes above 127 too.
+    fresh();
+    names.keywords = {"Caf\xe9;Tea", "Milk"};
+    out = rtfOf([this] {
+        cg().begin(element("title"), nullptr);
+        cg().characterData(TextWay::Title, text("Menu"));
+        cg().end(element("title"), false);
+    });
+    EXPECT_EQ(out, rtf(R"(\n${\footnote Menu}\n\nK{\footnote Caf\'e9;Tea}\n\nK{\footnote Milk}\n)"));
 }
 
 TEST_F(Codegen, BufferFailuresEndTheRun) {
@@ -284,7 +296,8 @@ TEST_F(Codegen, CharacterDataIsEscapedInRunningAndPreformattedText) {
         {"\\{", R"(\\\{)", R"(\\\{)"},  // the brace's backslash is not doubled
         {"a\nb", "a \nb", "a\\line\nb"},
         {"a\tb", "a\tb", "a\\tab\nb"},
-        {"\xe4\x7f", "\xe4\x7f", "\xe4\x7f"},
+        // Every byte above 127 as "\'" and two lower-case hex digits.
+        {"\xe4\x7f\x80\xff", "\\'e4\x7f\\'80\\'ff", "\\'e4\x7f\\'80\\'ff"},
     };
     for (const Case& c : cases) {
         fresh();

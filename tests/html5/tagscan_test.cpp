@@ -152,6 +152,101 @@ TEST(Html5Pieces, WherePiecesStart) {
     }
 }
 
+// The shape of a table whose rows fall into pieces, as the look at the tags
+// finds it: the most columns that the cells of a row span, its cells, and
+// whether a cell holds blocks, as the parser builds the table.
+TEST(Html5Pieces, TheShapesOfDividedTables) {
+    struct Case {
+        const char* html;
+        int columns;
+        std::size_t cells;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"<table><tr><td>a<td colspan=2>b<tr><td>c</table>", 3, 3, false},
+        {"<table><tr><td>a</td></tr><tr><th colspan=\" 4x\">b</th><td colspan=0>c</table>", 5, 3, false},
+        {"<table><tbody><tr><td>a<td>b</tbody><tbody><tr><td>c</table>", 2, 3, false},
+        {"<table><tr><td>a<tr><td><p>x<p>y</table>", 1, 2, true},   // two paragraphs
+        {"<table><tr><td>a<tr><td><p>x</table>", 1, 2, false},      // one is running text
+        {"<table><tr><td><p>a<tr><td><p>x</table>", 1, 2, false},   // in each cell
+        {"<table><tr><td>a<tr><td></p></p></table>", 1, 2, true},   // paragraphs of end tags
+        {"<table><tr><td>a<tr><td><div><h3>h</h3></div></table>", 1, 2, true},
+        {"<table><tr><td>a<tr><td><xmp>x</xmp></table>", 1, 2, true},
+        {"<table><tr><td>a<tr><td><object><h1>x</h1><p>a<p>b</object></table>", 1, 2, false},  // dropped
+        {"<table><tr><td>a<tr><td><svg><ul></svg></table>", 1, 2, true},  // a list ends foreign content
+        {"<table><tr><td>a<tr><td><table><tr><td>x<td>y<td>z</table>b</table>", 1, 2, true},
+        {"<table><tr><td>a<tr></tr><tr><td>b<caption>c</caption></table>", 0, 0, false},  // not divided
+        {"<table><tr><td>a<tr><td colspan=\"&#50;\">b</table>", 0, 0, false},  // not read as the parser reads it
+    };
+    for (const Case& c : cases) {
+        const html5::TagScan scan = html5::scanTags(c.html, 1);
+        if (c.cells == 0) {
+            EXPECT_TRUE(scan.tables.empty()) << c.html;
+            EXPECT_TRUE(scan.pieces.empty()) << c.html;
+            continue;
+        }
+        ASSERT_EQ(scan.tables.size(), 1u) << c.html;
+        EXPECT_EQ(scan.tables[0].offset, 0u) << c.html;
+        EXPECT_EQ(scan.tables[0].shape.columns, c.columns) << c.html;
+        EXPECT_EQ(scan.tables[0].shape.cells, c.cells) << c.html;
+        EXPECT_EQ(scan.tables[0].shape.blocks, c.blocks) << c.html;
+    }
+}
+
+// The rules that need a whole table or the whole page hold for a document
+// read in pieces: a table whose rows the pieces divide is written by the
+// shape of all its rows, and a link to a fragment is checked against the
+// targets of every piece. Where the rows come to another shape than the
+// look at the tags found, the document is read whole.
+TEST(Html5Pieces, TablesAndFragmentsAreReadWhole) {
+    const std::string rows = repeat("<tr><td>a<td>b</tr>\n", 60);
+    struct Case {
+        const char* name;
+        std::string html;
+        bool inPieces;
+        std::vector<std::string> kept;     // in the translation
+        std::vector<std::string> leftOut;  // not in it
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"a wider row late", "<title>T</title><table>" + rows + "<tr><td colspan=2>w<td>x</tr></table>", true,
+         {"<td>a</td><td>b</td><td>&nbsp;</td></tr>", "<td>w</td><td>&nbsp;</td><td>x</td>"}, {}, {}},
+        {"a layout table, its blocks late", "<title>T</title><table>" + rows + "<tr><td><h2>Late</h2></tr></table>",
+         true, {"<h2>Late</h2>"}, {"<table>", "<td>"}, {}},
+        {"a nested table late", "<title>T</title><table>" + rows + "<tr><td><table><tr><td>in</table></table>", true,
+         {"<p>in</p>"}, {"<td>"}, {}},
+        {"a table of one cell among empty rows",
+         "<title>T</title><table>" + repeat("<tr></tr>\n", 60) + "<tr><td>only</table>", true, {"<p>only</p>"},
+         {"<td>"}, {}},
+        {"a paragraph in each cell stays data", "<title>T</title><table>" + repeat("<tr><td><p>a<td>b\n", 60) + "</table>",
+         true, {"<table>"}, {}, {}},
+        {"targets in other pieces",
+         "<title>T</title><p><a name=first>x</a> <a href=#late>on</a> <a href=#nowhere>gone</a>\n" +
+             repeat("<p>filler\n", 60) + "<h2 id=late>L</h2><p><a href=#first>back</a> <a href=#none>gone</a>",
+         true, {"<a href=#late>on</a>", "<a href=#first>back</a>", "<a href=doc.htm>gone</a>"}, {"#nowhere", "#none"},
+         {"Fragment not found: #nowhere", "Fragment not found: #none"}},
+        // An element of HTML in a drawing's foreign object: the look at the
+        // tags takes the heading for the end of the drawing, the parser
+        // keeps it in the drawing, which is dropped.
+        {"a shape the look does not see", "<title>T</title><table>" + rows + "<tr><td><svg><foreignObject><h1>x</table>",
+         false, {"<td>a</td><td>b</td></tr>"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        for (bool outline : {false, true}) {
+            const Html5Translation whole = translated(c.html, 0, outline);
+            Html5Timing timing;
+            const Html5Translation pieces = translated(c.html, 97, outline, &timing);
+            expectAlike(whole, pieces, c.name);
+            EXPECT_EQ(timing.trees > 1, c.inPieces) << c.name;
+            for (const std::string& k : c.kept) EXPECT_NE(pieces.document.find(k), std::string::npos) << c.name << ": " << k;
+            for (const std::string& l : c.leftOut) EXPECT_EQ(pieces.document.find(l), std::string::npos) << c.name << ": " << l;
+            std::vector<std::string> notes;
+            for (const Html5Note& n : pieces.notes) notes.push_back(n.message);
+            EXPECT_EQ(notes, c.notes) << c.name;
+        }
+    }
+}
+
 // Pathological documents: what lies beyond the bounds is left out, with one
 // note at the line where the bound is first passed, and the rest of the
 // document reads as it is.

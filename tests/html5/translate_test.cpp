@@ -57,9 +57,10 @@ void runCases(const Case* cases, std::size_t count) {
 // Every element of the table: kept, renamed, unwrapped, a paragraph
 // boundary, or dropped with its content.
 constexpr Case kElementMap[] = {
-    {"kept formatting", "<b>b</b> <strong>s</strong> <i>i</i> <em>e</em> <cite>c</cite> <code>k</code> <var>v</var> <tt>t</tt>",
-     "<p><b>b</b> <strong>s</strong> <i>i</i> <em>e</em> <cite>c</cite> <code>k</code> <var>v</var> <tt>t</tt></p>"},
-    {"renamed", "<kbd>k</kbd> <samp>s</samp> <dfn>d</dfn>", "<p><tt>k</tt> <tt>s</tt> <i>d</i></p>"},
+    {"kept formatting", "<b>b</b> <strong>s</strong> <i>i</i> <em>e</em> <cite>c</cite> <code>k</code> <tt>t</tt>",
+     "<p><b>b</b> <strong>s</strong> <i>i</i> <em>e</em> <cite>c</cite> <code>k</code> <tt>t</tt></p>"},
+    // A variable is italic, as browsers show it.
+    {"renamed", "<kbd>k</kbd> <samp>s</samp> <dfn>d</dfn> <var>v</var>", "<p><tt>k</tt> <tt>s</tt> <i>d</i> <i>v</i></p>"},
     {"font with a colour", "<font color=\"#ff0000\">red</font> <font color=navy>blue</font> <font size=2>plain</font>",
      "<p><emc color=5>red</emc> <emc color=8>blue</emc> plain</p>"},
     {"unwrapped", "a<span>b</span> <small>c</small><sub>d</sub><sup>e</sup> <abbr>f</abbr> <mark>g</mark> <x-custom>h</x-custom>",
@@ -77,10 +78,10 @@ constexpr Case kElementMap[] = {
                        "<tfoot><tr><td>f</td></tr></tfoot></table>",
      "<p align=center>C</p><table><tr><th>h</th></tr><tr><td>d</td></tr><tr><td>f</td></tr></table>"},
     // The caption is a centred paragraph in front of the table, wherever the source has it.
-    {"caption in front", "<table><tr><td>d</td></tr><caption>C</caption></table>",
-     "<p align=center>C</p><table><tr><td>d</td></tr></table>"},
-    {"caption's own alignment", "<table><caption align=left>C</caption><tr><td>d</td></tr></table>",
-     "<p align=left>C</p><table><tr><td>d</td></tr></table>"},
+    {"caption in front", "<table><tr><td>d</td><td>e</td></tr><caption>C</caption></table>",
+     "<p align=center>C</p><table><tr><td>d</td><td>e</td></tr></table>"},
+    {"caption's own alignment", "<table><caption align=left>C</caption><tr><td>d</td><td>e</td></tr></table>",
+     "<p align=left>C</p><table><tr><td>d</td><td>e</td></tr></table>"},
     {"preformatted kin", "<xmp>a<b></xmp><listing>\nl</listing>", "<pre>a&lt;b&gt;</pre><pre>l</pre>"},
 };
 
@@ -92,7 +93,7 @@ constexpr Case kWhiteSpace[] = {
     {"blank moves in front of a start tag", "<p>a<b> b</b></p>", "<p>a <b>b</b></p>"},
     {"blank behind a kept end tag", "<p><b>a </b>b</p>", "<p><b>a</b> b</p>"},
     {"no blank added", "<p><b>a</b>b<i>c</i></p>", "<p><b>a</b>b<i>c</i></p>"},
-    {"blank behind a link", "<p><a href=#x>a </a>b</p>", "<p><a href=#x>a</a> b</p>"},
+    {"blank behind a link", "<p><a href=#x>a </a>b</p><b id=x></b>", "<p><a href=#x>a</a> b</p><a name=x></a>"},
     {"blanks around a line break", "<p>a <br> b</p>", "<p>a<br>b</p>"},
     {"preformatted keeps its blanks", "<pre>\n  a\tb\n\n c\n</pre>", "<pre>  a\tb c</pre>"},
     {"unknown tags join words", "A<span>b</span> c", "<p>Ab c</p>"},
@@ -146,10 +147,12 @@ constexpr Case kLinks[] = {
      "<h2><a name=s1></a>T</h2><p>x<a name=in_line></a>y</p>"},
     {"anchor names", "<a name=top></a><h1>T</h1>", "<h1><a name=top></a>T</h1>"},
     {"each label once", "<p id=a>x</p><p id=A>y</p><a name=a>z</a>", "<p><a name=a></a>x</p><p>y</p><p>z</p>"},
-    {"local links", "<a href=\"#s1\">a</a> <a href=\"other.html\">b</a> <a href=\"sub/x.htm#p-2\">c</a> <a href=\"y.html?q=1#f\">d</a>",
-     "<p><a href=#s1>a</a> <a href=other.html>b</a> <a href=sub/x.htm#p_2>c</a> <a href=y.html#f>d</a></p>"},
-    {"links with a scheme stay text", "<a href=\"http://x.org/a.html\">a</a> <a href=\"mailto:m@x.org\">b</a> <a href=\"//h/x.html\">c</a>",
-     "<p>a b c</p>"},
+    {"local links", "<a href=\"#s1\" id=s1>a</a> <a href=\"other.html\">b</a> <a href=\"sub/x.htm#p-2\">c</a> <a href=\"y.html?q=1#f\">d</a>",
+     "<p><a name=s1></a><a href=#s1>a</a> <a href=other.html>b</a> <a href=sub/x.htm#p_2>c</a> <a href=y.html#f>d</a></p>"},
+    // A link to the web keeps its address behind its text, unless the text shows it.
+    {"links with a scheme stay text", "<a href=\"http://x.org/a.html\">a</a> <a href=\"mailto:m@x.org?s=1\">b</a> <a href=\"//h/x.html\">c</a>"
+     " <a href=\"news:x\">d</a> <a href=\" HTTPS://X.org/ \"><b>x.org</b></a> <a href=\"ftp://f.org/\">see ftp://f.org</a>",
+     "<p>a &lt;http://x.org/a.html&gt; b &lt;m@x.org&gt; c d <b>x.org</b> see ftp://f.org</p>"},
     {"links to what is no document stay text", "<a href=\"x.png\">a</a> <a href=\"x.tar.gz\">b</a>", "<p>a b</p>"},
     {"the document itself", "<a href=\"#\">a</a> <a href=\"\">b</a>", "<p><a href=page.html>a</a> <a href=page.html>b</a></p>"},
     {"a directory is its index", "<a href=\"../\">a</a>", "<p><a href=../index.html>a</a></p>"},
@@ -157,11 +160,55 @@ constexpr Case kLinks[] = {
      "<p><a name=a_b_10a3f9f2></a>x</p><p><a href=#a_b_10a3f9f2>y</a></p>"},
     {"a double minus never stands in a tag", "<p id=\"--flag\">x</p><a href=\"cli.html#--flag\">y</a>",
      "<p><a name=__flag></a>x</p><p><a href=cli.html#__flag>y</a></p>"},
-    {"formatting across a link", "<a href=#x><b>a</b> b</a>", "<p><a href=#x><b>a</b> b</a></p>"},
-    {"a link around blocks", "<a href=#x><div>a</div><div>b</div></a>", "<p><a href=#x>a</a></p><p><a href=#x>b</a></p>"},
+    {"formatting across a link", "<a href=#x id=x><b>a</b> b</a>", "<p><a name=x></a><a href=#x><b>a</b> b</a></p>"},
+    {"a link around blocks", "<a href=#x id=x><div>a</div><div>b</div></a>",
+     "<p><a name=x></a><a href=#x>a</a></p><p><a href=#x>b</a></p>"},
+    // A link to a fragment that the page lacks leads to its top, with a note.
+    {"a fragment the page lacks", "<a href=#gone>a</a> <a href=#B>b</a><b id=b></b>",
+     "<p><a href=page.html>a</a> <a href=#B>b</a></p><a name=b></a>"},
 };
 
 TEST(Html5Translate, TargetsAndLinks) { runCases(kLinks, std::size(kLinks)); }
+
+TEST(Html5Translate, AFragmentThePageLacksIsANoteAtItsLine) {
+    Html5Translation t = translate("<p>&rarr;</p>\n<p><a href=#gone>a</a>\n&larr;</p><i id=here></i>");
+    ASSERT_EQ(t.notes.size(), 3u);
+    EXPECT_EQ(t.notes[0].line, 1u);
+    EXPECT_EQ(t.notes[1].message, "Fragment not found: #gone");
+    EXPECT_EQ(t.notes[1].line, 2u);
+    EXPECT_EQ(t.notes[2].line, 3u);
+}
+
+// Where the document's own name makes no jump (a name with a blank), a
+// link to a fragment it lacks keeps its text alone, in the translation and
+// in the outline, whose lists name the links behind it in their new places.
+TEST(Html5Translate, AFragmentThePageLacksWithoutATopIsItsText) {
+    Html5Options options;
+    options.documentName = "my page.html";
+    options.outline = true;
+    const Html5Translation t = translateHtml5(
+        "<ul><li><a href=#gone>a</a> <a href=#here id=here>b</a><li><a href=#Gone>c</a> <a href=other.html>d</a></ul>",
+        options);
+    EXPECT_EQ(bodyOf(t.document),
+              "<ul><li><a>a</a> <a name=here></a><a href=#here>b</a></li><li><a>c</a> <a href=other.html>d</a></li></ul>");
+    ASSERT_EQ(t.outline.links.size(), 2u);
+    EXPECT_EQ(t.outline.links[0].href, "#here");
+    EXPECT_EQ(t.outline.links[1].href, "other.html");
+    std::vector<std::size_t> linked;
+    for (const Html5OutlineStep& step : t.outline.lists)
+        if (step.mark == Html5OutlineMark::Link) linked.push_back(step.link);
+    EXPECT_EQ(linked, (std::vector<std::size_t>{0, 1}));
+    ASSERT_EQ(t.notes.size(), 2u);
+    EXPECT_EQ(t.notes[0].message, "Fragment not found: #gone");
+    EXPECT_EQ(t.notes[1].message, "Fragment not found: #Gone");
+}
+
+TEST(Html5Translate, WithoutAddressesALinkToTheWebIsItsText) {
+    Html5Options options;
+    options.documentName = "page.html";
+    options.addresses = false;
+    EXPECT_EQ(bodyOf(translateHtml5("<a href=\"http://x.org/\">a</a>", options).document), "<p>a</p>");
+}
 
 // The content models of the translator.
 constexpr Case kContentModels[] = {
@@ -173,13 +220,10 @@ constexpr Case kContentModels[] = {
     {"definitions", "<dl><dt>t<dd><p>a</p><p>b</p><pre>c</pre>d</dl>",
      "<dl><dt>t</dt><dd>a<br>b</dd><pre>c</pre><dd>d</dd></dl>"},
     {"text directly in a definition list", "<dl>x<dt>t</dt></dl>", "<dl><dd>x</dd><dt>t</dt></dl>"},
-    {"preformatted text in a cell", "<table><tr><td><pre>a\n  b</pre></td></tr></table>",
-     "<table><tr><td><tt>a<br>&nbsp;&nbsp;b</tt></td></tr></table>"},
-    {"a table in a cell is its text", "<table><tr><td>a<table><tr><td>b</td><td>c</td></tr><tr><td>d</td></tr></table></td></tr></table>",
-     "<table><tr><td>a<br>b c<br>d</td></tr></table>"},
-    {"paragraphs in a cell", "<table><tr><td><p>a</p><p>b</p></td><th></th></tr></table>",
-     "<table><tr><td>a<br>b</td><th>&nbsp;</th></tr></table>"},
-    {"no formatting in preformatted text", "<pre><b>a</b> <a href=#x>b\nc</a></pre>", "<pre>a <a href=#x>b</a><a href=#x>c</a></pre>"},
+    {"one paragraph in a cell is its text", "<table><tr><td><p>a</p></td><th></th></tr></table>",
+     "<table><tr><td>a</td><th>&nbsp;</th></tr></table>"},
+    {"no formatting in preformatted text", "<pre id=x><b>a</b> <a href=#x>b\nc</a></pre>",
+     "<pre><a name=x></a>a <a href=#x>b</a><a href=#x>c</a></pre>"},
     {"formatting closed before a block and reopened", "<b>a<div>b</div>c</b>", "<p><b>a</b></p><p><b>b</b></p><p><b>c</b></p>"},
     {"coloured text holds no markup", "<font color=red>a<b>b</b><br>c</font>",
      "<p><emc color=5>a</emc><b><emc color=5>b</emc></b><br><emc color=5>c</emc></p>"},
@@ -194,10 +238,52 @@ constexpr Case kContentModels[] = {
 
 TEST(Html5Translate, ContentModels) { runCases(kContentModels, std::size(kContentModels)); }
 
+// Tables as readers see them: a table that lays out the page is flow, and
+// every row of a table of data has its columns.
+constexpr Case kTables[] = {
+    {"a layout table is flow", "<table><tr><td><h2>T</h2>x</td><td><ul><li>i</li></ul></td></tr></table>",
+     "<h2>T</h2><p>x</p><ul><li>i</li></ul>"},
+    {"two paragraphs in a cell are blocks", "<table><tr><td><p>a</p><p>b</p></td><th></th></tr></table>",
+     "<p>a</p><p>b</p>"},
+    {"a table of one cell is flow", "<table><tr><td><pre>a\n  b</pre></td></tr></table>", "<pre>a  b</pre>"},
+    {"layout tables nest; a table of data in them stays",
+     "<table><tr><td><table><tr><td>menu</td></tr></table></td><td>"
+     "<table><tr><th>k</th><th>v</th></tr><tr><td>1</td></tr></table></td></tr></table>",
+     "<p>menu</p><table><tr><th>k</th><th>v</th></tr><tr><td>1</td><td>&nbsp;</td></tr></table>"},
+    {"a short row ends in empty cells", "<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td></tr><tr></tr></table>",
+     "<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>&nbsp;</td><td>&nbsp;</td></tr></table>"},
+    {"a cell spanning columns is followed by empty ones",
+     "<table><tr><th colspan=\"2\">h</th><td>x</td></tr><tr><td>a</td><td colspan=0>b</td><td>c</td></tr>"
+     "<tr><td colspan=3>wide</td></tr></table>",
+     "<table><tr><th>h</th><td>&nbsp;</td><td>x</td></tr><tr><td>a</td><td>b</td><td>c</td></tr>"
+     "<tr><td>wide</td><td>&nbsp;</td><td>&nbsp;</td></tr></table>"},
+};
+
+TEST(Html5Translate, Tables) { runCases(kTables, std::size(kTables)); }
+
+// A row keeps to the run's column limit (-a) and to the 32 columns that
+// the help compiler takes: the cells beyond join the last one.
 TEST(Html5Translate, RowsKeepToTheColumnLimit) {
     EXPECT_EQ(bodyOf(translate("<table><tr><td>a</td><td>b</td><td>c</td></tr></table>", 2).document),
               "<table><tr><td>a</td><td>b c</td></tr></table>");
+    EXPECT_EQ(bodyOf(translate("<table><tr><td colspan=3>a</td><td>b</td></tr><tr><td>c</td></tr></table>", 2).document),
+              "<table><tr><td>a b</td><td>&nbsp;</td></tr><tr><td>c</td><td>&nbsp;</td></tr></table>");
     EXPECT_EQ(bodyOf(translate("<table><tr><td>a</td><td>b</td></tr></table>", 0).document), "<p>a</p><p>b</p>");
+    std::string row;
+    std::string expected;
+    for (int k = 1; k <= 40; ++k) {
+        row += "<td>" + std::to_string(k) + "</td>";
+        if (k <= 31) expected += "<td>" + std::to_string(k) + "</td>";
+    }
+    expected += "<td>32";
+    for (int k = 33; k <= 40; ++k) expected += " " + std::to_string(k);
+    expected += "</td>";
+    EXPECT_EQ(bodyOf(translate("<table><tr>" + row + "</tr><tr><td>x</td><td>y</td></tr></table>").document),
+              "<table><tr>" + expected + "</tr><tr><td>x</td><td>y</td>" + [] {
+                  std::string empty;
+                  for (int k = 3; k <= 32; ++k) empty += "<td>&nbsp;</td>";
+                  return empty;
+              }() + "</tr></table>");
 }
 
 TEST(Html5Translate, Title) {
@@ -231,6 +317,53 @@ TEST(Html5Translate, LinesFollowTheSource) {
     }
     EXPECT_EQ(threeAt, 4u);
     EXPECT_EQ(xAt, 6u);
+}
+
+// A paragraph or cell longer than the help compiler takes is cut: at its
+// last line break in its second half, else at a sentence's end, else at a
+// blank, else where its text has come to; its formatting goes on in the
+// next piece, a cell in the same column of a row of its own, and the
+// translation's lines keep to the source's.
+TEST(Html5Translate, LongParagraphsAreCut) {
+    struct Case {
+        const char* name;
+        std::string html;
+        const char* cutAs;  // what stands where the text was cut
+    };
+    std::string sentences, words, lines, breaks, cell;
+    for (int k = 0; k < 3000; ++k) sentences += "Sentence " + std::to_string(k) + " ends here. And on\n";
+    for (int k = 0; k < 9000; ++k) words += " w" + std::to_string(k);
+    for (int k = 0; k < 5000; ++k) lines += "line " + std::to_string(k) + "\tcode\n";
+    for (int k = 0; k < 3000; ++k) breaks += "item line " + std::to_string(k) + ". x<br>";
+    const Case cases[] = {
+        {"at a sentence's end", "<p align=right><i>" + sentences + "</i></p>", "</i></p><p align=right><i>And"},
+        {"at a blank", "<p><a href=#x id=x>" + words + "</a></p>", "</a></p><p><a href=#x>w"},
+        {"at a line end of preformatted text", "<pre>" + lines + "</pre>", "</pre>\n<pre>line"},
+        {"at a line break", "<ul><li>" + breaks + "</li></ul>", "</li><li>item"},
+        {"a cell in a row of its own", "<table><tr><td>a</td><th>" + words + "</th><td>b</td></tr></table>",
+         "</th><td>&nbsp;</td></tr><tr><td>&nbsp;</td><th>w"},
+        {"where the text has come to", "<p><b>" + std::string(70000, 'x') + "</b></p>", "</b></p><p><b>x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Html5Translation t = translate(c.html);
+        const std::string& doc = t.document;
+        EXPECT_NE(doc.find(c.cutAs), std::string::npos);
+        std::size_t lines = 0;
+        for (char ch : doc) lines += ch == '\n' ? 1 : 0;
+        EXPECT_EQ(t.sourceLine.size(), lines);
+        // Every piece between two end tags of a container is within the
+        // limit, those tags and the start tags behind them aside.
+        std::size_t from = doc.find("<body>");
+        for (std::size_t at = from; (at = doc.find_first_of("<", at + 1)) != std::string::npos;) {
+            const std::string_view tag(doc.data() + at, std::min<std::size_t>(6, doc.size() - at));
+            if (tag.substr(0, 3) == "</p" || tag.substr(0, 4) == "</li" || tag.substr(0, 4) == "</th" ||
+                tag.substr(0, 5) == "</pre") {
+                EXPECT_LE(at - from, 29000u + 64);
+                from = at;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -27,33 +27,39 @@ TEST(Tables, EntityWidthByFirstLetter) {
     for (const Case& c : cases) EXPECT_EQ(entitylen(c.name), c.width) << '"' << c.name << '"';
 }
 
-TEST(Tables, BoundaryScalesTheEdgeToTheFontSize) {
+// The edge scaled to the font size, and twice the gap (150 twips on each
+// side of a cell's text) for every column up to it, so that a column's
+// widest word fits between its gaps.
+TEST(Tables, BoundaryScalesTheEdgeToTheFontSizeAndAddsTheGaps) {
     struct Case {
         int fontSize;
         float unit2Twips;
         int edge;
+        int column;
         int boundary;
     };
     const Case cases[] = {
-        {24, 1.7f, 190, 323},    // the product comes from the single-precision 1.7,
-        {24, 1.7f, 280, 476},    // which lies just above 1.7; a double 1.7 lies
-                                 // below it and would give 322.99.. for 190
-        {24, 1.7f, 1000, 1700},
-        {20, 1.7f, 1000, 1416},  // 1416.67 cut towards zero
-        {24, 2.5f, 1000, 2500},
-        {24, 1.7f, 1, 1},
-        {24, 1.7f, 0, 0},        // an empty first column: no positive boundary
-        {24, -1.7f, 1000, -1700},
-        {24, 1.7f, std::numeric_limits<int>::max(), 0},  // beyond an int
-        {24, 1e30f, 100, 0},
-        {24, -1e30f, 100, 0},
-        {24, std::numeric_limits<float>::infinity(), 100, 0},
-        {24, std::numeric_limits<float>::quiet_NaN(), 100, 0},
-        {24, std::numeric_limits<float>::infinity(), 0, 0},  // infinity times 0
+        {24, 1.7f, 190, 0, 623},    // the product comes from the single-precision 1.7,
+        {24, 1.7f, 280, 1, 1076},   // which lies just above 1.7; a double 1.7 lies
+                                    // below it and would give 322.99.. for 190
+        {24, 1.7f, 1000, 0, 2000},
+        {24, 1.7f, 1000, 2, 2600},  // three columns, three pairs of gaps
+        {20, 1.7f, 1000, 0, 1716},  // 1416.67 cut towards zero
+        {24, 2.5f, 1000, 0, 2800},
+        {24, 1.7f, 1, 0, 301},
+        {24, 1.7f, 0, 0, 300},      // an empty first column is as wide as its gaps
+        {24, -1.7f, 1000, 0, -1400},
+        {24, 1.7f, std::numeric_limits<int>::max(), 0, 0},  // beyond an int
+        {24, 1.7f, 0, std::numeric_limits<int>::max(), 0},
+        {24, 1e30f, 100, 0, 0},
+        {24, -1e30f, 100, 0, 0},
+        {24, std::numeric_limits<float>::infinity(), 100, 0, 0},
+        {24, std::numeric_limits<float>::quiet_NaN(), 100, 0, 0},
+        {24, std::numeric_limits<float>::infinity(), 0, 0, 0},  // infinity times 0
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cellBoundary(c.fontSize, c.unit2Twips, c.edge), c.boundary)
-            << c.fontSize << " " << c.unit2Twips << " " << c.edge;
+        EXPECT_EQ(cellBoundary(c.fontSize, c.unit2Twips, c.edge, c.column), c.boundary)
+            << c.fontSize << " " << c.unit2Twips << " " << c.edge << " " << c.column;
     }
 }
 
@@ -69,8 +75,8 @@ TEST(Tables, ACellWiderThanAnIntCountsIsClamped) {
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
     const std::string rtf = e2e::readWhole(dir / "page.rtf");
-    // 2000 units times 1.7, and 90 more for the x.
-    EXPECT_NE(rtf.find("\\pard\\trowd\\trgaph150\r\n\\cellx3400\\cellx3553\r\n"), std::string::npos);
+    // 2000 units times 1.7, and 90 more for the x, with the gaps of each column.
+    EXPECT_NE(rtf.find("\\pard\\trowd\\trgaph150\r\n\\cellx3700\\cellx4153\r\n"), std::string::npos);
     e2e::removeScratchDir(dir);
 }
 
@@ -94,6 +100,6 @@ void tableOfTheLargestLimit() {
 // The address space of the process is what is limited here, so the test
 // runs in a process of its own.
 TEST(TablesDeathTest, TheColumnTableGrowsWithTheColumns) {
-    EXPECT_EXIT(tableOfTheLargestLimit(), testing::ExitedWithCode(0), "\\\\cellx153\\\\cellx306");
+    EXPECT_EXIT(tableOfTheLargestLimit(), testing::ExitedWithCode(0), "\\\\cellx453\\\\cellx906");
 }
 #endif
