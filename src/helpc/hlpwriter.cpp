@@ -799,10 +799,12 @@ void HelpWriter::State::checkAndResolve(std::vector<std::pair<std::uint32_t, std
         messages.warning(a->place, "[ALIAS] names context string " + quoted(a->target) + ", which no topic defines");
     }
     // The jumps whose targets no file of the project defines: one line each.
-    for (const JumpTargets::Target& t : jumpTargets.targets()) {
+    for (std::size_t i = 0; i < jumpTargets.targets().size(); ++i) {
+        const JumpTargets::Target& t = jumpTargets.targets()[i];
         if (contexts.find(t.hash) != nullptr) continue;
+        const unsigned n = jumpTargets.count(i);
         messages.warning(placeOf(t.first), "jump to undefined context string " + quoted(t.name) + " (" +
-                                               std::to_string(t.count) + (t.count == 1 ? " jump or popup)" : " jumps or popups)"));
+                                               std::to_string(n) + (n == 1 ? " jump or popup)" : " jumps or popups)"));
     }
     for (const MapEntry& m : project.map) {
         const ContextTable::Entry* e = contexts.find(contextHash(m.context));
