@@ -114,6 +114,41 @@ TEST_F(Compile, FatalFaultsWriteNoHelpFile) {
                       "Help file   : not written\n");
 }
 
+// A topic file of many paragraphs behind what the test puts in front: more
+// pieces than the threads hand on at once, and runs enough for several
+// compressing threads.
+std::string manyParagraphs(const std::string& front) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}#{\\footnote start}${\\footnote Start}\n" + front;
+    for (int i = 0; i < 30000; ++i) {
+        rtf += "Paragraph " + std::to_string(i) + " of {\\b words}, a {\\uldb jump}{\\v start} and more.\\par\n";
+    }
+    return rtf + "}";
+}
+
+// Where the system starts no thread, the reading, the taking apart and the
+// compression all go on the calling thread: the same help file and report.
+TEST_F(Compile, NoThreadStartedChangesNothing) {
+    put("t.rtf", manyParagraphs(""));
+    for (const char* compress : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(compress);
+        put("help.hpj", std::string("[OPTIONS]\nCOMPRESS=") + compress + "\n[FILES]\nt.rtf\n");
+        e2e::RunSetup threads;
+        e2e::RunSetup none = e2e::withFaults({{"TOPICC_FAULT_NO_THREADS", "1"}});
+        std::string hlp[2];
+        for (e2e::RunSetup* setup : {&threads, &none}) {
+            setup->program = TOPICHC_BINARY;
+            setup->env.emplace_back("SOURCE_DATE_EPOCH", "1000000000");
+            const e2e::ProgramRun run = e2e::runProgram(dir, {"help.hpj"}, *setup);
+            ASSERT_TRUE(run.exited) << run.err;
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find("Errors      : 0\n"), std::string::npos) << run.out;
+            hlp[setup == &none] = e2e::readWhole(dir / "help.hlp");
+        }
+        EXPECT_GT(hlp[0].size(), 256 * 1024u);
+        EXPECT_TRUE(hlp[0] == hlp[1]);
+    }
+}
+
 // Another run that writes the same help file is waited for as topicc waits
 // for its outputs: with a word after a second, for the seconds that
 // TOPICC_LOCK_WAIT gives; then the help file is left as it was. A lock
