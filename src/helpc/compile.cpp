@@ -1,6 +1,7 @@
 #include "helpc/compile.hpp"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -84,9 +85,18 @@ public:
     Compilation(std::string_view project, const CompileOptions& options, ReportSink& sink)
         : project_(project), options_(options), sink_(sink), messages_(sink) {}
 
-    int run();
+    // The run; one that runs out of memory ends as a fatal fault, its
+    // help file given up on the way out.
+    int run() {
+        try {
+            return compile();
+        } catch (const std::bad_alloc&) {
+            return fatal("out of memory: no help file written");
+        }
+    }
 
 private:
+    int compile();
     int fatal(std::string_view message) {
         messages_.error(Place{std::string(project_), 0, {}}, message);
         return report(nullptr, 1);
@@ -101,7 +111,7 @@ private:
     std::string helpFile_;
 };
 
-int Compilation::run() {
+int Compilation::compile() {
     ProjectFiles files;
     if (!readProject(project_, files, messages_)) return report(nullptr, 1);
     const HelpProject& project = files.project;

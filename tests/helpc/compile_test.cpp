@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,36 @@ TEST_F(Compile, NoThreadStartedChangesNothing) {
         }
         EXPECT_GT(hlp[0].size(), 256 * 1024u);
         EXPECT_TRUE(hlp[0] == hlp[1]);
+    }
+}
+
+// A run that runs out of memory (here the writer, reading a picture larger
+// than the memory left, while the reading goes on on its own thread) ends
+// as a fatal fault: no help file, no temporary file, no lock, the old help
+// file as it was.
+TEST_F(Compile, MemoryThatRunsOutIsReported) {
+#if defined(TOPICC_ASAN)
+    GTEST_SKIP() << "the address sanitizer's program needs more address space than the limit";
+#endif
+    put("t.rtf", manyParagraphs("\\{bmc big.bmp\\}\\par\n"));
+    put("big.bmp", "");
+    fs::resize_file(dir / "big.bmp", std::uintmax_t{256} << 20);  // a hole: no disk taken
+    put("help.hlp", "old");
+    e2e::RunSetup small;
+    small.program = TOPICHC_BINARY;
+    small.addressSpace = std::size_t{256} << 20;
+    for (const char* compress : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(compress);
+        put("help.hpj", std::string("[OPTIONS]\nCOMPRESS=") + compress + "\n[FILES]\nt.rtf\n");
+        const e2e::ProgramRun run = e2e::runProgram(dir, {"help.hpj"}, small);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("Error   help.hpj: out of memory: no help file written\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Help file   : not written\n"), std::string::npos) << run.out;
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"big.bmp", "help.hlp", "help.hpj", "t.rtf"}));
+        EXPECT_EQ(e2e::readWhole(dir / "help.hlp"), "old");
     }
 }
 
