@@ -25,14 +25,15 @@ public:
 struct Written {
     std::string bytes;
     std::vector<TopicStream::Place> headers;  // where the marks put them
+    std::uint32_t overflowRecord = kNoRecord;
 };
 
 // Topics of text records of every size, from a few bytes to ones that run
 // over several blocks, each header with fields set to the places of later
 // records and to plain numbers; enough for several runs when compressed.
-Written writeTopics(bool compressed, unsigned threads) {
+Written writeTopics(bool compressed, unsigned threads, std::uint32_t blocksMost = kTopicBlocksMost) {
     Blocks out;
-    TopicStream s(compressed, out, threads);
+    TopicStream s(compressed, out, threads, blocksMost);
     std::vector<TopicStream::Mark> marks;
     std::uint32_t seed = 1;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -78,6 +79,7 @@ Written writeTopics(bool compressed, unsigned threads) {
     Written w;
     w.bytes = out.bytes_;
     for (TopicStream::Mark m : marks) w.headers.push_back(s.place(m));
+    w.overflowRecord = s.overflowRecord();
     return w;
 }
 
@@ -114,6 +116,37 @@ TEST(TopicStream, ThreadsChangeNothingAndMarksNameThePlaces) {
         for (std::size_t i = 0; i < t.records.size(); ++i) {
             EXPECT_EQ(t.records[i].previous, i == 0 ? kNoPosition : t.records[i - 1].pos);
         }
+    }
+}
+
+// Records that pass the blocks positions can name are found, once the
+// stream is finished, at the same record whatever the threads: the one
+// that runs into the first block beyond them.
+TEST(TopicStream, TheRecordThatPassesTheLastBlockNamed) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "LZ77" : "plain");
+        const Written all = writeTopics(compressed, 0);
+        EXPECT_EQ(all.overflowRecord, kNoRecord);
+        SystemInfo sys;
+        sys.minor = 21;
+        sys.compressed = compressed;
+        TopicData t;
+        std::string problem;
+        ASSERT_TRUE(readTopic(all.bytes, sys, nullptr, &t, &problem)) << problem;
+        const auto blocks = static_cast<std::uint32_t>(all.bytes.size() / kTopicBlockSize + 1);
+        for (std::uint32_t most : {0u, 1u, blocks / 3, blocks - 1}) {
+            SCOPED_TRACE(most);
+            const std::uint32_t found = writeTopics(compressed, 0, most).overflowRecord;
+            for (unsigned threads : {1u, 3u}) EXPECT_EQ(writeTopics(compressed, threads, most).overflowRecord, found);
+            // Begun at or in front of the block's first byte; the next one behind it.
+            ASSERT_LT(found, t.records.size());
+            const std::uint32_t blockStart = most * 0x4000 + kTopicBlockHeader;
+            EXPECT_LE(t.records[found].pos, blockStart);
+            if (found + 1 < t.records.size()) {
+                EXPECT_GT(t.records[found + 1].pos, blockStart);
+            }
+        }
+        EXPECT_EQ(writeTopics(compressed, 3, blocks).overflowRecord, kNoRecord);
     }
 }
 
