@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "helpc/handoff.hpp"
 #include "helpc/hlpwriter.hpp"
 #include "helpc/project.hpp"
 #include "helpc/rtfread.hpp"
 #include "platform/blocks.hpp"
+#include "platform/cores.hpp"
 #include "platform/dosdir.hpp"
 #include "platform/dosfile.hpp"
 
@@ -132,7 +132,7 @@ int Compilation::compile() {
     // the records of what is read, and where a third core is there, the
     // bytes are taken apart on one more; every message of the reading goes
     // the same way as the records.
-    const unsigned threads = kFastRoads ? std::thread::hardware_concurrency() : 1;
+    const unsigned threads = kFastRoads ? hostCores() : 1;
     const bool tokensOnOwnThread = threads > 2;
     const HandOff::Reading reading = [&](TopicSink& sink, Messages& messages) {
         for (std::size_t i = 0; i < project.rtfFiles.size(); ++i) {

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <iterator>
 #include <map>
-#include <thread>
 
 #include "common/utils.hpp"
 #include "helpc/fonts.hpp"
@@ -17,6 +16,7 @@
 #include "helpc/systemfile.hpp"
 #include "helpc/topicstream.hpp"
 #include "platform/blocks.hpp"
+#include "platform/cores.hpp"
 #include "platform/dosfile.hpp"
 
 namespace helpc {
@@ -75,7 +75,7 @@ std::uint32_t generationTime() {
 // but the reader's, at most seven; none in the plain build.
 unsigned compressingThreads() {
     if (!kFastRoads) return 0;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = hostCores();
     return cores <= 1 ? 0 : std::min(cores - 1, 7u);
 }
 

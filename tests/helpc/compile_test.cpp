@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../diagnostics/text_sink.hpp"
@@ -148,6 +151,52 @@ TEST_F(Compile, NoThreadStartedChangesNothing) {
         EXPECT_GT(hlp[0].size(), 256 * 1024u);
         EXPECT_TRUE(hlp[0] == hlp[1]);
     }
+}
+
+// The help file and the report are the same whatever the cores the run
+// is given: on one the run has no thread of its own, on two the reading
+// has one, on three the taking apart one more, on all the topics are
+// compressed on several.
+TEST_F(Compile, TheSameHelpFileWhateverTheCores) {
+    cpu_set_t given;
+    ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &given)) cpus.push_back(c);
+    }
+    put("t.rtf", manyParagraphs(""));
+    ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
+    for (const char* compress : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(compress);
+        put("help.hpj", std::string("[OPTIONS]\nCOMPRESS=") + compress + "\n[FILES]\nt.rtf\n");
+        std::string first, firstSaid;
+        for (std::size_t cores : {std::size_t{1}, std::size_t{2}, std::size_t{3}, cpus.size()}) {
+            if (cores > cpus.size()) continue;
+            SCOPED_TRACE(cores);
+            int status = -1;
+            std::thread run([&] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (std::size_t i = 0; i < cores; ++i) CPU_SET(cpus[i], &set);
+                if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0) {
+                    status = helpc::compileProject(path("help.hpj"), {}, sink);
+                }
+            });
+            run.join();
+            EXPECT_EQ(status, 0);
+            const std::string out = said();
+            const std::string hlp = e2e::readWhole(dir / "help.hlp");
+            if (first.empty()) {
+                first = hlp;
+                firstSaid = out;
+                EXPECT_GT(first.size(), 256 * 1024u);
+            } else {
+                EXPECT_TRUE(hlp == first);
+                EXPECT_EQ(out, firstSaid);
+            }
+        }
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // A run that runs out of memory (here the writer, reading a picture larger
