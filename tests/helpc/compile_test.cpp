@@ -204,8 +204,8 @@ TEST_F(Compile, TheSameHelpFileWhateverTheCores) {
 // as a fatal fault: no help file, no temporary file, no lock, the old help
 // file as it was.
 TEST_F(Compile, MemoryThatRunsOutIsReported) {
-#if defined(TOPICC_ASAN)
-    GTEST_SKIP() << "the address sanitizer's program needs more address space than the limit";
+#if defined(TOPICC_ASAN) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's program needs more address space than the limit";
 #endif
     put("t.rtf", manyParagraphs("\\{bmc big.bmp\\}\\par\n"));
     put("big.bmp", "");
