@@ -113,6 +113,7 @@ struct HelpWriter::State {
     StreamedTopic streamed;
     TopicStream topics;
     bool opened = false;
+    std::string helpFile;  // as open was given it, for the messages
     bool failed = false;
     bool finished = false;
 
@@ -268,6 +269,7 @@ HelpWriter::~HelpWriter() = default;
 
 bool HelpWriter::open(const std::string& helpFile) {
     State& s = *state_;
+    s.helpFile = helpFile;
     std::string why;
     if (!s.fs.open(helpFile, &why, [&s](const std::string& note) { s.messages.note(note); })) {
         s.messages.error(Place{helpFile, 0, {}}, "the help file " + why);
@@ -863,7 +865,7 @@ bool HelpWriter::finish() {
     }
     std::string why;
     if (!s.fs.close(&why)) {
-        s.messages.error(Place{}, "the help file " + why);
+        s.messages.error(Place{s.helpFile, 0, {}}, "the help file " + why);
         return false;
     }
     s.counts.bytes = s.fs.size();

@@ -229,6 +229,27 @@ TEST_F(Compile, MemoryThatRunsOutIsReported) {
     }
 }
 
+// A disk that fills, at once or in the middle of the topics while the
+// reading goes on, leaves the old help file and no temporary one, and the
+// message names the help file.
+TEST_F(Compile, AFullDiskLeavesTheOldHelpFile) {
+    put("t.rtf", manyParagraphs(""));
+    put("help.hpj", "[OPTIONS]\nCOMPRESS=TRUE\n[FILES]\nt.rtf\n");
+    fs::create_directories(dir / "disk");
+    put("disk/help.hlp", "old");
+    for (const char* room : {"0", "100000"}) {
+        SCOPED_TRACE(room);
+        e2e::RunSetup full = e2e::withFaults({{"TOPICC_FAULT_FULL", (dir / "disk").string()}, {"TOPICC_FAULT_FULL_ROOM", room}});
+        full.program = TOPICHC_BINARY;
+        const e2e::ProgramRun run = e2e::runProgram(dir, {"-o", "disk/help.hlp", "help.hpj"}, full);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("Error   disk/help.hlp: the help file could not be written\n"), std::string::npos) << run.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "disk"), fs::directory_iterator()), 1);
+        EXPECT_EQ(e2e::readWhole(dir / "disk" / "help.hlp"), "old");
+    }
+}
+
 // Another run that writes the same help file is waited for as topicc waits
 // for its outputs: with a word after a second, for the seconds that
 // TOPICC_LOCK_WAIT gives; then the help file is left as it was. A lock
