@@ -392,6 +392,11 @@ bool RtfReader::read() {
                     case RtfEnd::NotRtf:
                         error("not an RTF file: it does not begin with \"{\\rtf\"; left out");
                         return true;
+                    case RtfEnd::Unread:
+                        // No fault of the RTF: the topic ends with what was
+                        // read, and the caller tells of the read error.
+                        if (depth_ > 0) topicEnd();
+                        return true;
                 }
                 return false;
             }

@@ -250,6 +250,28 @@ TEST_F(Compile, AFullDiskLeavesTheOldHelpFile) {
     }
 }
 
+// A read of an RTF file that fails, at its start or in the middle while the
+// bytes are taken apart on their own thread, leaves out the rest of that
+// file and says so; it is no fault of the RTF, and the next file is read.
+TEST_F(Compile, AFileThatCannotBeReadOnIsLeftOut) {
+    put("t.rtf", manyParagraphs(""));
+    put("u.rtf", kTopic);
+    put("help.hpj", "[FILES]\nt.rtf\nu.rtf\n");
+    for (const auto& [after, topics] : {std::pair{"0", "2"}, std::pair{"1000000", "3"}}) {
+        SCOPED_TRACE(after);
+        e2e::RunSetup failing = e2e::withFaults({{"TOPICC_FAULT_READ", "t.rtf"}, {"TOPICC_FAULT_READ_AFTER", after}});
+        failing.program = TOPICHC_BINARY;
+        const e2e::ProgramRun run = e2e::runProgram(dir, {"help.hpj"}, failing);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("\nError   t.rtf: read error: the rest of the file is left out\nTopics      : " +
+                               std::string(topics) + "\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("Errors      : 1\n"), std::string::npos) << run.out;
+    }
+}
+
 // Another run that writes the same help file is waited for as topicc waits
 // for its outputs: with a word after a second, for the seconds that
 // TOPICC_LOCK_WAIT gives; then the help file is left as it was. A lock
