@@ -83,6 +83,16 @@ Written writeTopics(bool compressed, unsigned threads, std::uint32_t blocksMost 
     return w;
 }
 
+// The records as a viewer reads them back.
+::testing::AssertionResult readBack(const Written& w, bool compressed, TopicData* t) {
+    SystemInfo sys;
+    sys.minor = 21;
+    sys.compressed = compressed;
+    std::string problem;
+    if (readTopic(w.bytes, sys, nullptr, t, &problem)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
+}
+
 // The help file is the same whatever the number of threads that compress
 // it, and the marks name the places a viewer finds the records at.
 TEST(TopicStream, ThreadsChangeNothingAndMarksNameThePlaces) {
@@ -90,12 +100,8 @@ TEST(TopicStream, ThreadsChangeNothingAndMarksNameThePlaces) {
         SCOPED_TRACE(compressed ? "LZ77" : "plain");
         const Written one = writeTopics(compressed, 0);
         for (unsigned threads : {1u, 3u}) EXPECT_TRUE(writeTopics(compressed, threads).bytes == one.bytes) << threads;
-        SystemInfo sys;
-        sys.minor = 21;
-        sys.compressed = compressed;
         TopicData t;
-        std::string problem;
-        ASSERT_TRUE(readTopic(one.bytes, sys, nullptr, &t, &problem)) << problem;
+        ASSERT_TRUE(readBack(one, compressed, &t));
         // Runs enough for blocks left part empty in the middle.
         std::size_t expanded = 0;
         for (const TopicRecord& r : t.records) expanded += r.blockSize;
@@ -127,12 +133,8 @@ TEST(TopicStream, TheRecordThatPassesTheLastBlockNamed) {
         SCOPED_TRACE(compressed ? "LZ77" : "plain");
         const Written all = writeTopics(compressed, 0);
         EXPECT_EQ(all.overflowRecord, kNoRecord);
-        SystemInfo sys;
-        sys.minor = 21;
-        sys.compressed = compressed;
         TopicData t;
-        std::string problem;
-        ASSERT_TRUE(readTopic(all.bytes, sys, nullptr, &t, &problem)) << problem;
+        ASSERT_TRUE(readBack(all, compressed, &t));
         const auto blocks = static_cast<std::uint32_t>(all.bytes.size() / kTopicBlockSize + 1);
         for (std::uint32_t most : {0u, 1u, blocks / 3, blocks - 1}) {
             SCOPED_TRACE(most);
