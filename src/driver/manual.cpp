@@ -21,6 +21,7 @@
 #include "html5/names.hpp"
 #include "html5/writer.hpp"
 #include "links/pagemap.hpp"
+#include "platform/cores.hpp"
 #include "platform/listing.hpp"
 #include "settings/sizes.hpp"
 
@@ -404,8 +405,7 @@ private:
 
     unsigned jobs() const {
         if (options_.jobs != 0) return options_.jobs;
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1 : cores;
+        return hostCores();
     }
 
     // The pages' names and labels, their targets in the map, and the check

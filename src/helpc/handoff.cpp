@@ -1,6 +1,7 @@
 #include "helpc/handoff.hpp"
 
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace helpc {
@@ -52,15 +53,21 @@ bool HandOff::run(const Reading& reading, bool ownThread) {
     if (!ownThread) return reading(sink_, messages_);
     bool result = false;
     std::exception_ptr readFailure;
-    std::thread reader([&] {
-        try {
-            result = reading(*this, *this);
-            if (!pipe_.piece().empty()) pipe_.send();
-        } catch (...) {
-            readFailure = std::current_exception();
-        }
-        pipe_.close();
-    });
+    std::thread reader;
+    try {
+        reader = std::thread([&] {
+            try {
+                result = reading(*this, *this);
+                if (!pipe_.piece().empty()) pipe_.send();
+            } catch (...) {
+                readFailure = std::current_exception();
+            }
+            pipe_.close();
+        });
+    } catch (const std::system_error&) {
+        // The system starts no thread: the reading makes its calls itself.
+        return reading(sink_, messages_);
+    }
     std::exception_ptr writeFailure;
     Bytes piece;
     while (pipe_.take(piece)) {

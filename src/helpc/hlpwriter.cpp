@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <map>
-#include <thread>
 
 #include "common/utils.hpp"
 #include "helpc/fonts.hpp"
@@ -16,6 +16,7 @@
 #include "helpc/systemfile.hpp"
 #include "helpc/topicstream.hpp"
 #include "platform/blocks.hpp"
+#include "platform/cores.hpp"
 #include "platform/dosfile.hpp"
 
 namespace helpc {
@@ -74,7 +75,7 @@ std::uint32_t generationTime() {
 // but the reader's, at most seven; none in the plain build.
 unsigned compressingThreads() {
     if (!kFastRoads) return 0;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = hostCores();
     return cores <= 1 ? 0 : std::min(cores - 1, 7u);
 }
 
@@ -112,6 +113,7 @@ struct HelpWriter::State {
     StreamedTopic streamed;
     TopicStream topics;
     bool opened = false;
+    std::string helpFile;  // as open was given it, for the messages
     bool failed = false;
     bool finished = false;
 
@@ -130,6 +132,7 @@ struct HelpWriter::State {
         Place place;
         std::string browse;
         TopicStream::Mark mark = 0;  // its header
+        std::uint32_t firstRecord = 0;  // of the stream's records: its header
         std::array<TopicStream::FieldRef, 6> fields{};  // size, browse previous and next, non-scroll, scroll, next topic
         std::uint32_t size = 0;            // the bytes of its records so far
         bool scrolling = false;            // a scrolling record has been written
@@ -266,6 +269,7 @@ HelpWriter::~HelpWriter() = default;
 
 bool HelpWriter::open(const std::string& helpFile) {
     State& s = *state_;
+    s.helpFile = helpFile;
     std::string why;
     if (!s.fs.open(helpFile, &why, [&s](const std::string& note) { s.messages.note(note); })) {
         s.messages.error(Place{helpFile, 0, {}}, "the help file " + why);
@@ -308,10 +312,6 @@ void HelpWriter::State::writeRecord(const TopicStream::Record& r, bool scrolling
         t.scrolling = true;
     }
     t.anyRecord = true;
-    if (topics.overflow() && !failed) {
-        messages.error(topicPlace(), "the topics need more than the 512 MiB of text that a help file can address");
-        failed = true;
-    }
 }
 
 // The context strings and keywords of the paragraph just ended name the
@@ -481,6 +481,7 @@ void HelpWriter::State::beginTopic(const TopicStart& start) {
         data2 += m;
     }
     std::vector<TopicStream::FieldRef> refs;
+    t.firstRecord = topics.records();
     t.mark = writeHeader(data2, false, &refs);
     std::copy(refs.begin(), refs.end(), t.fields.begin());
     t.size = static_cast<std::uint32_t>(kRecordHeader + kTopicHeaderData1 + data2.size());
@@ -741,6 +742,15 @@ void HelpWriter::State::finishTopics() {
     lastMark = writeHeader({}, true, nullptr);
     topics.finish();
     fs.endStreamed();
+    // Known only now, whatever the threads that compressed the records: the
+    // topic whose records pass the last block that positions can name.
+    if (const std::uint32_t passing = topics.overflowRecord(); passing != kNoRecord) {
+        const auto after = std::upper_bound(topicList.begin(), topicList.end(), passing,
+                                            [](std::uint32_t r, const Topic& t) { return r < t.firstRecord; });
+        messages.error(after == topicList.begin() ? topicPlace() : std::prev(after)->place,
+                       "the topics need more than the 512 MiB of text that a help file can address");
+        failed = true;
+    }
     // Every place is known now.
     const auto offsetOf = [this](TopicStream::Mark m) { return topics.place(m).offset; };
     contexts.resolve(offsetOf);
@@ -857,7 +867,7 @@ bool HelpWriter::finish() {
     }
     std::string why;
     if (!s.fs.close(&why)) {
-        s.messages.error(Place{}, "the help file " + why);
+        s.messages.error(Place{s.helpFile, 0, {}}, "the help file " + why);
         return false;
     }
     s.counts.bytes = s.fs.size();

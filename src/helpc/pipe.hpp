@@ -29,6 +29,11 @@ public:
     static constexpr std::size_t kPieceBytes = 64 * 1024;
     static constexpr std::size_t kPiecesMost = 8;
 
+    // The room for every piece given back is there from the start, so that
+    // giving one back never fails: the taker gives back from destructors
+    // and while it ends on a failure.
+    Pipe() { empty_.reserve(kPiecesMost + 2); }
+
     // --- the sending thread
     // The piece being filled.
     Bytes& piece() { return piece_; }
@@ -45,7 +50,7 @@ public:
     // the pipe is closed.
     bool take(Bytes& piece);
     // A piece done with: it leaves this thread's caches and lends its room
-    // to the sender.
+    // to the sender. Never throws.
     void giveBack(Bytes&& piece);
     // The taker takes no more: the sender's next send throws, and what is on
     // its way goes.
@@ -62,7 +67,9 @@ private:
     alignas(kCacheLine) std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Bytes> full_;    // pieces on their way, oldest first
-    std::vector<Bytes> empty_;  // pieces given back, their room kept
+    // Pieces given back, their room kept: at most all but the sender's,
+    // kPiecesMost on their way and the taker's.
+    std::vector<Bytes> empty_;
     bool closed_ = false;
     bool stopped_ = false;
 };

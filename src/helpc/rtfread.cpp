@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "helpc/pipe.hpp"
@@ -390,6 +391,11 @@ bool RtfReader::read() {
                         return false;
                     case RtfEnd::NotRtf:
                         error("not an RTF file: it does not begin with \"{\\rtf\"; left out");
+                        return true;
+                    case RtfEnd::Unread:
+                        // No fault of the RTF: the topic ends with what was
+                        // read, and the caller tells of the read error.
+                        if (depth_ > 0) topicEnd();
                         return true;
                 }
                 return false;
@@ -1453,25 +1459,31 @@ void RtfReader::topicEnd() {
 bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored,
              bool tokensOnOwnThread) {
     RtfTokenizer tokenizer(f);
-    if (!tokensOnOwnThread) {
+    const auto readHere = [&] {
         RtfTokenStream tokens(tokenizer);
         return RtfReader(tokens, rtfFile, sink, messages, ignored).read();
-    }
+    };
+    if (!tokensOnOwnThread) return readHere();
     // The bytes are taken apart on a thread of their own while the tokens
-    // before are acted on.
+    // before are acted on; where the system starts no thread, here.
     Pipe pipe;
     std::exception_ptr tokenFailure;
-    std::thread taker([&] {
-        try {
-            while (tokenizer.fill(pipe.piece())) pipe.send();
-            pipe.send();
-        } catch (const PipeStopped&) {
-            // The reading ended first.
-        } catch (...) {
-            tokenFailure = std::current_exception();
-        }
-        pipe.close();
-    });
+    std::thread taker;
+    try {
+        taker = std::thread([&] {
+            try {
+                while (tokenizer.fill(pipe.piece())) pipe.send();
+                pipe.send();
+            } catch (const PipeStopped&) {
+                // The reading ended first.
+            } catch (...) {
+                tokenFailure = std::current_exception();
+            }
+            pipe.close();
+        });
+    } catch (const std::system_error&) {
+        return readHere();
+    }
     bool read = false;
     std::exception_ptr readFailure;
     try {

@@ -87,13 +87,13 @@ bool RtfTokenizer::fill(Bytes& out) {
     if (!begun_) {
         begun_ = true;
         if (!header(out)) {
-            end(out, RtfEnd::NotRtf, 0);
+            end(out, f_->readFailed ? RtfEnd::Unread : RtfEnd::NotRtf, 0);
             return false;
         }
     }
     while (out.size() < Pipe::kPieceBytes) {
         if (!ensure(kLookAhead)) {
-            end(out, RtfEnd::Cut, offset());
+            end(out, f_->readFailed ? RtfEnd::Unread : RtfEnd::Cut, offset());
             break;
         }
         const char c = *p_;

@@ -38,6 +38,7 @@ enum class RtfEnd : std::uint8_t {
     More,    // more follows the first group; the offset of the first such byte
     Cut,     // the file ends inside its first group
     NotRtf,  // the file does not begin with "{\rtf"
+    Unread,  // a read of the file failed: its bytes end there, whatever they held
 };
 
 // A control word read back.

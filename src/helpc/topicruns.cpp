@@ -1,6 +1,7 @@
 #include "helpc/topicruns.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 namespace helpc {
 
@@ -76,7 +77,17 @@ void layRun(TopicRun& run, bool compressed, Lz77Encoder& encoder) {
 TopicRuns::TopicRuns(bool compressed, unsigned threads)
     : compressed_(compressed), encoder_(kTopicBlockData, kTopicExpandedMost) {
     if (!compressed) return;  // a plain run is laid out at once
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    // The room for the threads first, so that only the start of a thread
+    // can fail below: a thread that the system will not start leaves the
+    // runs to those started, or to the calling thread.
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
 }
 
 TopicRuns::~TopicRuns() {

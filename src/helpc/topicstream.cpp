@@ -23,11 +23,12 @@ constexpr std::size_t kNextField = 12;
 
 }  // namespace
 
-TopicStream::TopicStream(bool compressed, BlockOutput& out, unsigned threads)
+TopicStream::TopicStream(bool compressed, BlockOutput& out, unsigned threads, std::uint32_t blocksMost)
     : compressed_(compressed),
       out_(out),
       runs_(compressed, threads),
-      runBytes_(compressed ? kTopicRunBytes : kTopicBlockData) {
+      runBytes_(compressed ? kTopicRunBytes : kTopicBlockData),
+      blocksMost_(blocksMost) {
     run_ = newRun();
 }
 
@@ -186,6 +187,12 @@ void TopicStream::layOut(std::unique_ptr<TopicRun> laid) {
         if (!(run.last && j + 1 == run.blocks.size())) h.bytes.resize(kTopicBlockSize, '\0');
     }
     nextBlock_ += static_cast<std::uint32_t>(run.blocks.size());
+    // The first block beyond those that positions name, where this run
+    // makes it: the record that runs into it is the last one begun in
+    // front of its bytes, in this run or before.
+    const bool overflows = overflowRecord_ == kNoRecord && nextBlock_ > blocksMost_;
+    const std::size_t overflowAt = overflows ? run.blocks[blocksMost_ - first].expandedStart : 0;
+    if (overflows) overflowRecord_ = laidOut_ - 1;
 
     // The records that begin in the run, block by block; a block's header
     // names the last record and topic header begun in front of it and its
@@ -209,6 +216,7 @@ void TopicStream::layOut(std::unique_ptr<TopicRun> laid) {
             ++j;
             headed = false;
         }
+        if (overflows && at <= overflowAt) overflowRecord_ = laidOut_;
         const std::uint32_t block = first + static_cast<std::uint32_t>(j);
         const std::uint32_t pos = block * 0x4000 + static_cast<std::uint32_t>(kTopicBlockHeader + at - run.blocks[j].expandedStart);
         if (!headed) {

@@ -58,13 +58,16 @@ constexpr std::size_t kRecordHeader = 21;
 constexpr std::uint32_t kNoPosition = 0xFFFFFFFF;
 // The most blocks a TOPICOFFSET can name (its block number has 17 bits).
 constexpr std::uint32_t kTopicBlocksMost = 0x20000;
+// No record.
+constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
 
 class TopicStream {
 public:
     // threads: the compressing threads besides the caller's (0: the runs
     // are compressed on the calling thread); the help file is the same
-    // whatever their number.
-    TopicStream(bool compressed, BlockOutput& out, unsigned threads);
+    // whatever their number. blocksMost: the blocks that positions can
+    // name, fewer only in tests.
+    TopicStream(bool compressed, BlockOutput& out, unsigned threads, std::uint32_t blocksMost = kTopicBlocksMost);
     ~TopicStream();
     TopicStream(const TopicStream&) = delete;
     TopicStream& operator=(const TopicStream&) = delete;
@@ -109,8 +112,12 @@ public:
     // The blocks laid out so far.
     std::uint32_t blocks() const { return nextBlock_; }
     bool compressed() const { return compressed_; }
-    // The records need more blocks than a TOPICOFFSET can name.
-    bool overflow() const { return nextBlock_ > kTopicBlocksMost; }
+    // The records written so far; each is named by its number among them.
+    std::uint32_t records() const { return records_; }
+    // After finish: the first record that runs into a block beyond those
+    // that positions can name, or kNoRecord. Before, a run may still be
+    // on a compressing thread: what is known then depends on their speed.
+    std::uint32_t overflowRecord() const { return overflowRecord_; }
 
 private:
     // A record of the runs not laid out yet.
@@ -146,6 +153,8 @@ private:
     BlockOutput& out_;
     TopicRuns runs_;
     std::size_t runBytes_;  // the expanded bytes of a run
+    std::uint32_t blocksMost_;
+    std::uint32_t overflowRecord_ = kNoRecord;
 
     // The run being filled, and where it starts in the expanded stream.
     std::unique_ptr<TopicRun> run_;

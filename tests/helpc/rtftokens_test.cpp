@@ -47,7 +47,7 @@ std::string tokensOf(const std::string& rtf) {
             case RtfToken::Tab: s += "tab\n"; break;
             case RtfToken::Nul: s += "nul\n"; break;
             case RtfToken::End: {
-                static constexpr const char* kHow[] = {"closed", "more", "cut", "not rtf"};
+                static constexpr const char* kHow[] = {"closed", "more", "cut", "not rtf", "unread"};
                 long at = 0;
                 const RtfEnd how = tokens.end(&at);
                 return s + "end " + kHow[static_cast<int>(how)] + " " + std::to_string(at) + "\n";

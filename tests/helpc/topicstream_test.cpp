@@ -25,14 +25,15 @@ public:
 struct Written {
     std::string bytes;
     std::vector<TopicStream::Place> headers;  // where the marks put them
+    std::uint32_t overflowRecord = kNoRecord;
 };
 
 // Topics of text records of every size, from a few bytes to ones that run
 // over several blocks, each header with fields set to the places of later
 // records and to plain numbers; enough for several runs when compressed.
-Written writeTopics(bool compressed, unsigned threads) {
+Written writeTopics(bool compressed, unsigned threads, std::uint32_t blocksMost = kTopicBlocksMost) {
     Blocks out;
-    TopicStream s(compressed, out, threads);
+    TopicStream s(compressed, out, threads, blocksMost);
     std::vector<TopicStream::Mark> marks;
     std::uint32_t seed = 1;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -78,7 +79,18 @@ Written writeTopics(bool compressed, unsigned threads) {
     Written w;
     w.bytes = out.bytes_;
     for (TopicStream::Mark m : marks) w.headers.push_back(s.place(m));
+    w.overflowRecord = s.overflowRecord();
     return w;
+}
+
+// The records as a viewer reads them back.
+::testing::AssertionResult readBack(const Written& w, bool compressed, TopicData* t) {
+    SystemInfo sys;
+    sys.minor = 21;
+    sys.compressed = compressed;
+    std::string problem;
+    if (readTopic(w.bytes, sys, nullptr, t, &problem)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem;
 }
 
 // The help file is the same whatever the number of threads that compress
@@ -88,12 +100,8 @@ TEST(TopicStream, ThreadsChangeNothingAndMarksNameThePlaces) {
         SCOPED_TRACE(compressed ? "LZ77" : "plain");
         const Written one = writeTopics(compressed, 0);
         for (unsigned threads : {1u, 3u}) EXPECT_TRUE(writeTopics(compressed, threads).bytes == one.bytes) << threads;
-        SystemInfo sys;
-        sys.minor = 21;
-        sys.compressed = compressed;
         TopicData t;
-        std::string problem;
-        ASSERT_TRUE(readTopic(one.bytes, sys, nullptr, &t, &problem)) << problem;
+        ASSERT_TRUE(readBack(one, compressed, &t));
         // Runs enough for blocks left part empty in the middle.
         std::size_t expanded = 0;
         for (const TopicRecord& r : t.records) expanded += r.blockSize;
@@ -114,6 +122,33 @@ TEST(TopicStream, ThreadsChangeNothingAndMarksNameThePlaces) {
         for (std::size_t i = 0; i < t.records.size(); ++i) {
             EXPECT_EQ(t.records[i].previous, i == 0 ? kNoPosition : t.records[i - 1].pos);
         }
+    }
+}
+
+// Records that pass the blocks positions can name are found, once the
+// stream is finished, at the same record whatever the threads: the one
+// that runs into the first block beyond them.
+TEST(TopicStream, TheRecordThatPassesTheLastBlockNamed) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "LZ77" : "plain");
+        const Written all = writeTopics(compressed, 0);
+        EXPECT_EQ(all.overflowRecord, kNoRecord);
+        TopicData t;
+        ASSERT_TRUE(readBack(all, compressed, &t));
+        const auto blocks = static_cast<std::uint32_t>(all.bytes.size() / kTopicBlockSize + 1);
+        for (std::uint32_t most : {0u, 1u, blocks / 3, blocks - 1}) {
+            SCOPED_TRACE(most);
+            const std::uint32_t found = writeTopics(compressed, 0, most).overflowRecord;
+            for (unsigned threads : {1u, 3u}) EXPECT_EQ(writeTopics(compressed, threads, most).overflowRecord, found);
+            // Begun at or in front of the block's first byte; the next one behind it.
+            ASSERT_LT(found, t.records.size());
+            const std::uint32_t blockStart = most * 0x4000 + kTopicBlockHeader;
+            EXPECT_LE(t.records[found].pos, blockStart);
+            if (found + 1 < t.records.size()) {
+                EXPECT_GT(t.records[found + 1].pos, blockStart);
+            }
+        }
+        EXPECT_EQ(writeTopics(compressed, 3, blocks).overflowRecord, kNoRecord);
     }
 }
 
