@@ -22,7 +22,11 @@ void letGo(std::string_view bytes) {
 
 void Pipe::send() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return full_.size() < kPiecesMost || stopped_; });
+    if (full_.size() >= kPiecesMost && !stopped_) {
+        senderWaits_ = true;
+        room_.wait(lock, [this] { return full_.size() <= kPiecesMost - kWakeAt || stopped_; });
+        senderWaits_ = false;
+    }
     if (stopped_) {
         piece_.clear();
         throw PipeStopped();
@@ -32,24 +36,30 @@ void Pipe::send() {
         piece_ = std::move(empty_.back());
         empty_.pop_back();
     }
+    const bool wake = takerWaits_ && full_.size() >= kWakeAt;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) pieces_.notify_one();
 }
 
 void Pipe::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
-    changed_.notify_all();
+    pieces_.notify_all();
 }
 
 bool Pipe::take(Bytes& piece) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return closed_ || !full_.empty(); });
+    if (full_.empty() && !closed_) {
+        takerWaits_ = true;
+        pieces_.wait(lock, [this] { return closed_ || full_.size() >= kWakeAt; });
+        takerWaits_ = false;
+    }
     if (full_.empty()) return false;
     piece = std::move(full_.front());
     full_.pop_front();
+    const bool wake = senderWaits_ && full_.size() <= kPiecesMost - kWakeAt;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) room_.notify_one();
     return true;
 }
 
@@ -64,7 +74,7 @@ void Pipe::stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
     full_.clear();
-    changed_.notify_all();
+    room_.notify_all();
 }
 
 }  // namespace helpc

@@ -3,7 +3,10 @@
 // order sent and gives each back once done with it. A few pieces are on
 // their way at most (the sender waits while as many are), and a piece
 // given back lends its room to the next: what the pipe holds does not grow
-// with what goes through it.
+// with what goes through it. A side that waits is woken only once the
+// other has made half the pipe's pieces or room: waking a thread costs
+// the waker a call of the system, and one per piece would cost the side
+// that keeps the pace more than the pieces' work.
 #pragma once
 
 #include <condition_variable>
@@ -64,8 +67,15 @@ private:
 
     alignas(kCacheLine) Bytes piece_;  // the sender's
 
+    // Where a side waits: half of kPiecesMost pieces, or of room for them.
+    static constexpr std::size_t kWakeAt = kPiecesMost / 2;
+    static_assert(kWakeAt >= 1 && kWakeAt < kPiecesMost, "a waiting side is woken before the pipe is full or empty");
+
     alignas(kCacheLine) std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_;    // the sender waits here
+    std::condition_variable pieces_;  // the taker waits here
+    bool senderWaits_ = false;
+    bool takerWaits_ = false;
     std::deque<Bytes> full_;    // pieces on their way, oldest first
     // Pieces given back, their room kept: at most all but the sender's,
     // kPiecesMost on their way and the taker's.

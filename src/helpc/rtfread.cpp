@@ -347,6 +347,16 @@ bool RtfReader::read() {
         const RtfToken kind = tokens_.next();
         const bool groupStart = groupStart_;
         groupStart_ = false;
+        // The two kinds of token most met first, each by a test of its own.
+        if (kind == RtfToken::Word) {
+            const RtfWordToken w = tokens_.word();
+            word(w.row, w.name, w.hasParam, w.param);
+            continue;
+        }
+        if (kind == RtfToken::Text) {
+            textRun(tokens_.text());
+            continue;
+        }
         switch (kind) {
             case RtfToken::Text: textRun(tokens_.text()); break;
             case RtfToken::Word: {
