@@ -79,6 +79,10 @@ unsigned compressingThreads() {
     return cores <= 1 ? 0 : std::min(cores - 1, 7u);
 }
 
+// Whether the help file's bytes go to the file on a thread of their own:
+// where a core is there for it, not in the plain build.
+bool writesOnOwnThread() { return kFastRoads && hostCores() > 1; }
+
 // The blocks of |TOPIC go into the container as its first file.
 class StreamedTopic final : public BlockOutput {
 public:
@@ -271,7 +275,7 @@ bool HelpWriter::open(const std::string& helpFile) {
     State& s = *state_;
     s.helpFile = helpFile;
     std::string why;
-    if (!s.fs.open(helpFile, &why, [&s](const std::string& note) { s.messages.note(note); })) {
+    if (!s.fs.open(helpFile, &why, [&s](const std::string& note) { s.messages.note(note); }, writesOnOwnThread())) {
         s.messages.error(Place{helpFile, 0, {}}, "the help file " + why);
         s.failed = true;
         return false;
