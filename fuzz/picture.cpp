@@ -23,9 +23,12 @@ int main(int argc, char** argv) {
     // enlargement of a small one, the proportions kept or not.
     const std::uint32_t w = own.width > 64 ? own.width / 3 : own.width * 2 + 1;
     const std::uint32_t h = own.height % 2 == 0 ? 0 : (own.height > 64 ? own.height / 2 : own.height * 3);
-    PictureSet sixteen(PictureOptions{PictureColours::Sixteen, ""});
+    PictureOptions options;
+    options.colours = PictureColours::Sixteen;
+    PictureSet sixteen(options);
     sixteen.convert({page, argv[1], w, h});
-    PictureSet trueColour(PictureOptions{PictureColours::TrueColour, ""});
+    options.colours = PictureColours::TrueColour;
+    PictureSet trueColour(options);
     trueColour.convert({page, argv[1], 0, h});
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +22,7 @@
 #include "html5/names.hpp"
 #include "html5/writer.hpp"
 #include "links/pagemap.hpp"
+#include "platform/cores.hpp"
 #include "platform/listing.hpp"
 #include "settings/sizes.hpp"
 
@@ -106,6 +108,22 @@ struct Page {
     std::vector<std::string> keywords;  // the texts of its keyword footnotes
 };
 
+// Up to n threads running body, as many as the system starts: none when
+// it starts none, so that the caller does the work itself.
+template <typename Body>
+std::vector<std::thread> startThreads(unsigned n, const Body& body) {
+    std::vector<std::thread> threads;
+    threads.reserve(n);  // so that only the start of a thread can fail below
+    for (unsigned t = 0; t < n; ++t) {
+        try {
+            threads.emplace_back(body);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return threads;
+}
+
 // Runs work(i) for every i below count on `jobs` threads at once, and
 // then(i) on the calling thread for each i in turn, as soon as work(i) and
 // every then before it are done. With one job, everything runs on the
@@ -131,9 +149,8 @@ void inTurn(std::size_t count, unsigned jobs, Work work, Then then) {
             doneOne.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    const std::size_t n = std::min<std::size_t>(jobs, count);
-    for (std::size_t t = 0; t < n; ++t) threads.emplace_back(worker);
+    std::vector<std::thread> threads = startThreads(static_cast<unsigned>(std::min<std::size_t>(jobs, count)), worker);
+    if (threads.empty()) worker();  // the system starts none: the work is done here, in order
     for (std::size_t i = 0; i < count; ++i) {
         {
             std::unique_lock<std::mutex> wait(mutex);
@@ -332,13 +349,16 @@ private:
                 addPage(startPages_[nextStart]);
         };
         seedStarts(false);
-        const unsigned jobs = this->jobs();
-        if (jobs <= 1) {
+        const auto readInTurn = [&] {
             for (std::size_t i = 0; i < pages_.size(); ++i) {
                 readPage(*pages_[i]);
                 if (pages_[i]->read) pageRead(*pages_[i]);
                 if (i + 1 == pages_.size()) seedStarts(true);
             }
+        };
+        const unsigned jobs = this->jobs();
+        if (jobs <= 1) {
+            readInTurn();
             return;
         }
         // The pages to read and which are read, shared with the threads
@@ -376,8 +396,11 @@ private:
             }
         };
         publish();
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(reader);
+        std::vector<std::thread> threads = startThreads(jobs, reader);
+        if (threads.empty()) {
+            readInTurn();  // the system starts no thread; none has read a page
+            return;
+        }
         // The links of every page read so far in a row are followed before
         // the pages they found are handed to the readers at once.
         for (std::size_t i = 0; i < pages_.size();) {
@@ -404,8 +427,7 @@ private:
 
     unsigned jobs() const {
         if (options_.jobs != 0) return options_.jobs;
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1 : cores;
+        return hostCores();
     }
 
     // The pages' names and labels, their targets in the map, and the check

@@ -102,7 +102,7 @@ std::string BTreeBuilder::finish() {
     tree.u32(static_cast<std::uint32_t>(entries_));
     tree.bytes(pages.view());
     leaves_.clear();
-    return std::move(tree.str());
+    return tree.take();
 }
 
 BTreeWalk walkBTree(std::string_view bytes, const std::function<bool(ByteReader& entry)>& readEntry) {

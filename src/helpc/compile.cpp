@@ -1,11 +1,15 @@
 #include "helpc/compile.hpp"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
+#include "helpc/handoff.hpp"
 #include "helpc/hlpwriter.hpp"
 #include "helpc/project.hpp"
 #include "helpc/rtfread.hpp"
+#include "platform/blocks.hpp"
+#include "platform/cores.hpp"
 #include "platform/dosdir.hpp"
 #include "platform/dosfile.hpp"
 
@@ -81,9 +85,18 @@ public:
     Compilation(std::string_view project, const CompileOptions& options, ReportSink& sink)
         : project_(project), options_(options), sink_(sink), messages_(sink) {}
 
-    int run();
+    // The run; one that runs out of memory ends as a fatal fault, its
+    // help file given up on the way out.
+    int run() {
+        try {
+            return compile();
+        } catch (const std::bad_alloc&) {
+            return fatal("out of memory: no help file written");
+        }
+    }
 
 private:
+    int compile();
     int fatal(std::string_view message) {
         messages_.error(Place{std::string(project_), 0, {}}, message);
         return report(nullptr, 1);
@@ -98,7 +111,7 @@ private:
     std::string helpFile_;
 };
 
-int Compilation::run() {
+int Compilation::compile() {
     ProjectFiles files;
     if (!readProject(project_, files, messages_)) return report(nullptr, 1);
     const HelpProject& project = files.project;
@@ -115,16 +128,27 @@ int Compilation::run() {
 
     HelpWriter writer(project, messages_);
     if (!writer.open(helpFile_)) return report(nullptr, 1);
-    for (std::size_t i = 0; i < project.rtfFiles.size(); ++i) {
-        const std::string& name = files.rtfNames[i];
-        DosFilePtr f(dosOpenHost(project.rtfFiles[i], DosMode::Read));
-        if (f == nullptr) {
-            messages_.error(Place{name, 0, {}}, "can not read the RTF file: left out");
-            continue;
+    // The files are read on a thread of their own while the writer makes
+    // the records of what is read, and where a third core is there, the
+    // bytes are taken apart on one more; every message of the reading goes
+    // the same way as the records.
+    const unsigned threads = kFastRoads ? hostCores() : 1;
+    const bool tokensOnOwnThread = threads > 2;
+    const HandOff::Reading reading = [&](TopicSink& sink, Messages& messages) {
+        for (std::size_t i = 0; i < project.rtfFiles.size(); ++i) {
+            const std::string& name = files.rtfNames[i];
+            DosFilePtr f(dosOpenHost(project.rtfFiles[i], DosMode::Read));
+            if (f == nullptr) {
+                messages.error(Place{name, 0, {}}, "can not read the RTF file: left out");
+                continue;
+            }
+            if (!readRtf(f.get(), name, sink, messages, ignored_, tokensOnOwnThread)) return false;
+            if (f->readFailed) messages.error(Place{name, 0, {}}, "read error: the rest of the file is left out");
         }
-        if (!readRtf(f.get(), name, writer, messages_, ignored_)) return report(nullptr, 1);
-        if (f->readFailed) messages_.error(Place{name, 0, {}}, "read error: the rest of the file is left out");
-    }
+        return true;
+    };
+    HandOff handOff(writer, messages_);
+    if (!handOff.run(reading, threads > 1)) return report(nullptr, 1);
     if (!writer.finish()) return report(nullptr, 1);
     return report(&writer, 0);
 }

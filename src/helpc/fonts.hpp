@@ -39,10 +39,15 @@ public:
 
 private:
     unsigned face(const std::string& name);
+    void index(unsigned descriptor);
     std::vector<Font> fonts_;
     std::vector<unsigned> faceOf_;
     std::vector<std::string> faces_;
-    unsigned last_ = 0;
+    // The descriptors by the hash of their font: open addressing, a slot
+    // holding a descriptor's number + 1 (0: empty), at most half of them
+    // taken.
+    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> hashes_;  // of each descriptor's font
 };
 
 }  // namespace helpc

@@ -42,8 +42,25 @@ void Bytes::compressedS32(std::int32_t value) {
 
 void Bytes::fixedString(std::string_view text, std::size_t width) {
     text = text.substr(0, width);
-    data_.append(text);
-    data_.append(width - text.size(), '\0');
+    bytes(text);
+    zeros(width - text.size());
+}
+
+std::string Bytes::take() {
+    std::string out(view());
+    size_ = 0;
+    return out;
+}
+
+void Bytes::grow(std::size_t n) {
+    // Twice the room, so that a buffer written byte by byte grows seldom;
+    // the room is not cleared, as every byte of it is written before it is
+    // read.
+    const std::size_t capacity = std::max({size_ + n, 2 * capacity_, std::size_t{64}});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void Bytes::patchU32(std::size_t offset, std::uint32_t value) {

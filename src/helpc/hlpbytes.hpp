@@ -6,23 +6,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace helpc {
 
-// A buffer of bytes that grows as it is written.
+// A buffer of bytes that grows as it is written. The topic records are
+// made of many small pieces: each is one copy into the room behind the
+// bytes, and only a buffer that runs out of room grows.
 class Bytes {
 public:
-    void u8(unsigned value) { data_.push_back(static_cast<char>(value & 0xFF)); }
+    Bytes() = default;
+    Bytes(Bytes&& other) noexcept { *this = std::move(other); }
+    Bytes& operator=(Bytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.size_ = other.capacity_ = 0;
+        return *this;
+    }
+
+    void u8(unsigned value) { *room(1) = static_cast<char>(value & 0xFF); }
     void u16(unsigned value) {
-        const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-        data_.append(b, 2);
+        char* p = room(2);
+        p[0] = static_cast<char>(value & 0xFF);
+        p[1] = static_cast<char>((value >> 8) & 0xFF);
     }
     void u32(std::uint32_t value) {
-        const char b[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
-                           static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
-        data_.append(b, 4);
+        char* p = room(4);
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
     void i16(int value) { u16(static_cast<unsigned>(value) & 0xFFFF); }
     void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
@@ -36,28 +50,52 @@ public:
     void compressedU32(std::uint32_t value);  // 0..32767 in two bytes, up to 2^31-1 in four
     void compressedS32(std::int32_t value);   // -16384..16383 in two bytes, -2^30..2^30-1 in four
 
-    void bytes(std::string_view text) { data_.append(text); }
+    void bytes(std::string_view text) {
+        if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
+    }
     void zstring(std::string_view text) {  // the text and a NUL
-        data_.append(text);
-        data_.push_back('\0');
+        bytes(text);
+        u8(0);
     }
     // The text in a field of that many bytes, cut to it and NUL-padded.
     void fixedString(std::string_view text, std::size_t width);
-    void zeros(std::size_t n) { data_.append(n, '\0'); }
+    void zeros(std::size_t n) {
+        if (n > 0) std::memset(room(n), 0, n);
+    }
 
-    // Writes over four bytes written before, at that offset.
+    // Room for n bytes more at the end, which the caller writes at once.
+    char* extend(std::size_t n) { return room(n); }
+
+    // Writes over bytes written before, at that offset.
     void patchU32(std::size_t offset, std::uint32_t value);
     void patchU16(std::size_t offset, unsigned value);
+    void patch(std::size_t offset, std::string_view bytes) { std::memcpy(&data_[offset], bytes.data(), bytes.size()); }
 
-    std::size_t size() const { return data_.size(); }
-    bool empty() const { return data_.empty(); }
-    const std::string& str() const { return data_; }
-    std::string& str() { return data_; }
-    std::string_view view() const { return data_; }
-    void clear() { data_.clear(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+    // A copy of the bytes.
+    std::string str() const { return std::string(view()); }
+    // The bytes as a string; the buffer is empty then.
+    std::string take();
+    // Empty, its room kept for the next bytes.
+    void clear() { size_ = 0; }
+    // The first n bytes kept, the rest given up.
+    void cut(std::size_t n) { size_ = n < size_ ? n : size_; }
 
 private:
-    std::string data_;
+    // n bytes more at the end, to be written.
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        char* p = data_.get() + size_;
+        size_ += n;
+        return p;
+    }
+    void grow(std::size_t n);
+
+    std::unique_ptr<char[]> data_;  // the bytes are its first size_; the rest is room
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // Reads the integers and strings of a piece of a help file. A read that

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "common/outputlock.hpp"
 #include "helpc/btree.hpp"
@@ -19,7 +20,8 @@ constexpr BTreeShape kDirectoryShape{0x0402, 1024, "z4"};
 
 HelpFileSystem::~HelpFileSystem() { abandon(); }
 
-bool HelpFileSystem::open(const std::string& hostName, std::string* why, const std::function<void(const std::string&)>& tell) {
+bool HelpFileSystem::open(const std::string& hostName, std::string* why, const std::function<void(const std::string&)>& tell,
+                          bool ownThread) {
     hostName_ = hostName;
     if (dosExists(hostName) && !dosIsRegular(hostName)) {
         *why = "is not a regular file";
@@ -44,6 +46,21 @@ bool HelpFileSystem::open(const std::string& hostName, std::string* why, const s
         return false;
     }
     file_.reset(f);
+    if (ownThread) {
+        try {
+            writing_ = std::thread([this] {
+                Bytes piece;
+                while (pipe_.take(piece)) {
+                    if (!writeFailed_ && dosWriteBytes(file_.get(), piece.view().data(), piece.size()) != 0) {
+                        writeFailed_ = true;
+                    }
+                    pipe_.giveBack(std::move(piece));
+                }
+            });
+        } catch (const std::system_error&) {
+            // The bytes go from this thread.
+        }
+    }
     // The header, written again once the directory's place is known.
     put(std::string(kHelpHeaderSize, '\0'));
     return true;
@@ -51,8 +68,26 @@ bool HelpFileSystem::open(const std::string& hostName, std::string* why, const s
 
 void HelpFileSystem::put(std::string_view bytes) {
     if (file_ == nullptr) return;
-    if (dosWriteBytes(file_.get(), bytes.data(), bytes.size()) != 0) failed_ = true;
     written_ += bytes.size();
+    if (!writing_.joinable()) {
+        if (dosWriteBytes(file_.get(), bytes.data(), bytes.size()) != 0) failed_ = true;
+        return;
+    }
+    while (!bytes.empty()) {
+        Bytes& piece = pipe_.piece();
+        const std::size_t n = std::min(bytes.size(), Pipe::kPieceBytes - std::min(piece.size(), Pipe::kPieceBytes));
+        std::memcpy(piece.extend(n), bytes.data(), n);
+        bytes.remove_prefix(n);
+        if (pipe_.full()) pipe_.send();
+    }
+}
+
+void HelpFileSystem::endWriting() {
+    if (!writing_.joinable()) return;
+    if (!pipe_.piece().empty()) pipe_.send();
+    pipe_.close();
+    writing_.join();
+    if (writeFailed_) failed_ = true;
 }
 
 void HelpFileSystem::fileHeader(std::uint32_t used, unsigned flags) {
@@ -85,7 +120,7 @@ void HelpFileSystem::endStreamed() {
     h.u32(static_cast<std::uint32_t>(streamedUsed_));
     h.u8(0);
     for (std::size_t i = 0; i < h.size(); ++i) {
-        patches_.push_back({streamedHeader_ + i, static_cast<unsigned char>(h.str()[i])});
+        patches_.push_back({streamedHeader_ + i, static_cast<unsigned char>(h.view()[i])});
     }
 }
 
@@ -114,13 +149,14 @@ bool HelpFileSystem::close(std::string* why) {
     const std::uint64_t dirAt = written_;
     fileHeader(static_cast<std::uint32_t>(tree.size()), kDirectoryFlags);
     put(tree);
+    endWriting();
 
     Bytes head;
     head.u32(kHelpMagic);
     head.u32(static_cast<std::uint32_t>(dirAt));
     head.u32(0xFFFFFFFF);  // no free list: the files lie back to back
     head.u32(static_cast<std::uint32_t>(written_));
-    for (std::size_t i = 0; i < head.size(); ++i) patches_.push_back({i, static_cast<unsigned char>(head.str()[i])});
+    for (std::size_t i = 0; i < head.size(); ++i) patches_.push_back({i, static_cast<unsigned char>(head.view()[i])});
 
     // The patches in file order, each run of adjacent bytes in one write.
     std::stable_sort(patches_.begin(), patches_.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });
@@ -157,6 +193,11 @@ bool HelpFileSystem::close(std::string* why) {
 }
 
 void HelpFileSystem::abandon() {
+    if (writing_.joinable()) {
+        pipe_.stop();
+        pipe_.close();
+        writing_.join();
+    }
     if (file_ != nullptr) {
         dosAbandon(file_.release());
         dosUnlockName(&lock_);

@@ -11,9 +11,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "helpc/pipe.hpp"
 #include "platform/dosfile.hpp"
 
 namespace helpc {
@@ -31,8 +33,12 @@ public:
 
     // Starts the help file of the host name, under the lock of its name
     // (tell hears of a wait for it); false, with the reason, when it cannot
-    // be made there.
-    bool open(const std::string& hostName, std::string* why, const std::function<void(const std::string&)>& tell = {});
+    // be made there. With ownThread, the bytes go to the file on a thread
+    // of their own, so that the thread that makes them does not wait for
+    // the system to take them (where the system starts no thread, they go
+    // from the caller's).
+    bool open(const std::string& hostName, std::string* why, const std::function<void(const std::string&)>& tell = {},
+              bool ownThread = false);
 
     // The streamed internal file: begun first, written piece by piece, its
     // bytes patched later by their offset in it.
@@ -56,8 +62,13 @@ public:
 private:
     void put(std::string_view bytes);
     void fileHeader(std::uint32_t used, unsigned flags);
+    // Every byte put is in the file, and a failure to write one is known.
+    void endWriting();
 
     DosFilePtr file_;
+    Pipe pipe_;  // to the writing thread, where there is one
+    std::thread writing_;
+    bool writeFailed_ = false;  // the writing thread's, read once it has ended
     DosNameLock lock_;
     std::string hostName_;
     std::uint64_t written_ = 0;

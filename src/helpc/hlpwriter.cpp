@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <map>
 
 #include "common/utils.hpp"
@@ -14,6 +15,8 @@
 #include "helpc/records.hpp"
 #include "helpc/systemfile.hpp"
 #include "helpc/topicstream.hpp"
+#include "platform/blocks.hpp"
+#include "platform/cores.hpp"
 #include "platform/dosfile.hpp"
 
 namespace helpc {
@@ -68,6 +71,18 @@ std::uint32_t generationTime() {
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
+// The threads that compress |TOPIC beside the one that reads: one per core
+// but the reader's, at most seven; none in the plain build.
+unsigned compressingThreads() {
+    if (!kFastRoads) return 0;
+    const unsigned cores = hostCores();
+    return cores <= 1 ? 0 : std::min(cores - 1, 7u);
+}
+
+// Whether the help file's bytes go to the file on a thread of their own:
+// where a core is there for it, not in the plain build.
+bool writesOnOwnThread() { return kFastRoads && hostCores() > 1; }
+
 // The blocks of |TOPIC go into the container as its first file.
 class StreamedTopic final : public BlockOutput {
 public:
@@ -94,7 +109,7 @@ BrowseKey browseKey(std::string_view browse) {
 
 struct HelpWriter::State {
     State(const HelpProject& p, Messages& m)
-        : project(p), messages(m), streamed(fs), topics(p.compress, streamed) {}
+        : project(p), messages(m), streamed(fs), topics(p.compress, streamed, compressingThreads()) {}
 
     const HelpProject& project;
     Messages& messages;
@@ -102,6 +117,7 @@ struct HelpWriter::State {
     StreamedTopic streamed;
     TopicStream topics;
     bool opened = false;
+    std::string helpFile;  // as open was given it, for the messages
     bool failed = false;
     bool finished = false;
 
@@ -119,8 +135,9 @@ struct HelpWriter::State {
         std::string title;
         Place place;
         std::string browse;
-        std::uint32_t offset = 0;
-        std::array<FieldRef, 6> fields{};  // size, browse previous and next, non-scroll, scroll, next topic
+        TopicStream::Mark mark = 0;  // its header
+        std::uint32_t firstRecord = 0;  // of the stream's records: its header
+        std::array<TopicStream::FieldRef, 6> fields{};  // size, browse previous and next, non-scroll, scroll, next topic
         std::uint32_t size = 0;            // the bytes of its records so far
         bool scrolling = false;            // a scrolling record has been written
         bool scrollingSeen = false;        // a scrolling paragraph or row has ended
@@ -129,7 +146,7 @@ struct HelpWriter::State {
     };
     std::vector<Topic> topicList;
     bool inTopic = false;
-    std::uint32_t lastOffset = 0;  // the TOPICOFFSET of the empty header that ends the file
+    TopicStream::Mark lastMark = 0;  // the empty header that ends the file
 
     // The paragraph being read, and the run of paragraphs of one format
     // that the next text record will hold.
@@ -137,6 +154,13 @@ struct HelpWriter::State {
     bool paraCut = false;
     int leadFont = -1;  // the font in effect at the paragraph's start
     int font = -1;      // the font in effect
+    // The descriptor of the font in each of the reader's slots; -1: none.
+    std::array<int, kFontSlots> slotDescriptors = filled(-1);
+    static std::array<int, kFontSlots> filled(int v) {
+        std::array<int, kFontSlots> a{};
+        a.fill(v);
+        return a;
+    }
     bool hotspotOpen = false;
     // Context strings and keywords met in the paragraph: they name the
     // place of the record that holds it.
@@ -145,13 +169,15 @@ struct HelpWriter::State {
     RecordText run;
     ParagraphFormat runFormat;
     bool runOpen = false;
+    Bytes recordData1;  // the LinkData1 of the run's record
+    Bytes hotspotCommand, farJump;  // a hotspot's command being made
 
     // The table row being read.
     bool inRow = false;
     RowFormat row;
     std::size_t columns = 0;
     unsigned column = 0;
-    Bytes rowData;      // column layout and cells
+    Bytes rowData;      // the LinkData1: the room for its sizes, the column layout and cells
     RecordText rowText;  // the text of all cells
     RecordText cell;     // the open paragraph run of the cell
     ParagraphFormat cellFormat;
@@ -209,7 +235,7 @@ struct HelpWriter::State {
         std::size_t used = para.length(), commands = para.commands().size();
         if (inRow) {
             used += rowText.length() + cell.length();
-            commands += rowData.size() + cell.commands().size();
+            commands += rowData.size() - kSizesRoom + cell.commands().size();
         }
         if (used < kParagraphMost && commands + commandBytes <= kCommandsMost) return kParagraphMost - used;
         if (!paraCut) {
@@ -226,14 +252,14 @@ struct HelpWriter::State {
     }
     void command(unsigned char code) { command(std::string_view(reinterpret_cast<const char*>(&code), 1)); }
 
-    void written(const TopicStream::Place& at, std::uint32_t bytes, bool scrolling);
-    void anchor(std::uint32_t offset);
+    void writeRecord(const TopicStream::Record& r, bool scrolling);
+    void anchor(TopicStream::Mark at);
     void flushRun();
     void closeCell();
     void writeRow();
-    void defineContext(const std::string& name, const Place& place, std::uint32_t offset);
+    void defineContext(const std::string& name, const Place& place, TopicStream::Mark at);
     void endParagraph(const ParagraphFormat& format, bool endsCell);
-    TopicStream::Place writeHeader(std::string_view data2, bool last, std::vector<FieldRef>* refs);
+    TopicStream::Mark writeHeader(std::string_view data2, bool last, std::vector<TopicStream::FieldRef>* refs);
     void beginTopic(const TopicStart& start);
     void endTopic();
     void finishTopics();
@@ -247,8 +273,9 @@ HelpWriter::~HelpWriter() = default;
 
 bool HelpWriter::open(const std::string& helpFile) {
     State& s = *state_;
+    s.helpFile = helpFile;
     std::string why;
-    if (!s.fs.open(helpFile, &why, [&s](const std::string& note) { s.messages.note(note); })) {
+    if (!s.fs.open(helpFile, &why, [&s](const std::string& note) { s.messages.note(note); }, writesOnOwnThread())) {
         s.messages.error(Place{helpFile, 0, {}}, "the help file " + why);
         s.failed = true;
         return false;
@@ -264,31 +291,38 @@ void HelpWriter::beginFile(const std::string& rtfFile) {
     s.file = static_cast<std::uint32_t>(s.files.size() - 1);
 }
 
-// Notes a record just written: the topic's size, and its first
-// non-scrolling and scrolling records.
-void HelpWriter::State::written(const TopicStream::Place& at, std::uint32_t bytes, bool scrolling) {
-    if (topicList.empty()) return;
+// Writes a text or table record of the topic, and notes it: the topic's
+// size, and its first non-scrolling and scrolling records.
+void HelpWriter::State::writeRecord(const TopicStream::Record& r, bool scrolling) {
+    if (topicList.empty()) {
+        topics.write(r, nullptr);
+        return;
+    }
     Topic& t = topicList.back();
-    t.size += bytes;
-    if (!t.anyRecord && !scrolling) topics.set(t.fields[3], at.pos);
-    if (scrolling && !t.scrolling) {
-        topics.set(t.fields[4], at.pos);
+    const bool first = !t.anyRecord;
+    const bool firstScrolling = scrolling && !t.scrolling;
+    const TopicStream::Mark at = first || firstScrolling ? topics.markNext() : 0;
+    topics.write(r, nullptr);
+    t.size += static_cast<std::uint32_t>(kRecordHeader + r.data1.size() + r.data2.size());
+    if (first) {
+        if (scrolling) {
+            topics.set(t.fields[3], kNoPosition);
+        } else {
+            topics.setPosition(t.fields[3], at);
+        }
+    }
+    if (firstScrolling) {
+        topics.setPosition(t.fields[4], at);
         t.scrolling = true;
     }
     t.anyRecord = true;
-    if (topics.overflow() && !failed) {
-        messages.error(topicPlace(), "the topics need more than the 512 MiB of text that a help file can address");
-        failed = true;
-    }
 }
 
 // The context strings and keywords of the paragraph just ended name the
 // place given: the start of the record that holds it.
-void HelpWriter::State::anchor(std::uint32_t offset) {
-    for (const auto& [name, place] : paraContexts) defineContext(name, place, offset);
-    for (const auto& [keyword, place] : paraKeywords) {
-        if (keywords.add(keyword, offset)) ++counts.keywords;
-    }
+void HelpWriter::State::anchor(TopicStream::Mark at) {
+    for (const auto& [name, place] : paraContexts) defineContext(name, place, at);
+    for (const auto& [keyword, place] : paraKeywords) keywords.add(keyword, at);
     paraContexts.clear();
     paraKeywords.clear();
 }
@@ -296,27 +330,25 @@ void HelpWriter::State::anchor(std::uint32_t offset) {
 void HelpWriter::State::flushRun() {
     if (!runOpen) return;
     run.command(kCmdEnd);
-    const std::string data1 = textRecordData1(runFormat, run);
+    const std::string_view data1 = textRecordData1(runFormat, run, recordData1);
     TopicStream::Record r;
     r.type = kTextRecord;
     r.data1 = data1;
     r.data2 = run.textBytes().view();
     r.textLength = static_cast<unsigned>(run.length());
-    const bool scrolling = !runFormat.nonScrolling;
-    const TopicStream::Place at = topics.write(r, nullptr);
-    written(at, static_cast<std::uint32_t>(kRecordHeader + data1.size() + run.textBytes().size()), scrolling);
+    writeRecord(r, !runFormat.nonScrolling);
     run.clear();
     runOpen = false;
 }
 
-void HelpWriter::State::defineContext(const std::string& name, const Place& place, std::uint32_t offset) {
+void HelpWriter::State::defineContext(const std::string& name, const Place& place, TopicStream::Mark at) {
     if (!validContextChars(name)) {
         messages.error(place, "context string " + quoted(name) +
                                   " holds characters other than letters, digits, \".\" and \"_\"");
     }
     if (name.size() > kContextMost) messages.error(place, "context string longer than 255 characters");
     const std::uint32_t hash = contextHash(name);
-    const ContextTable::Entry* old = contexts.define(name, hash, offset, ref(place));
+    const ContextTable::Entry* old = contexts.define(name, hash, at, ref(place));
     if (old == nullptr) return;
     const Place first = placeOf(old->place);
     const std::string where = " (first in " + first.file + (first.topic.empty() ? "" : ", topic " + quoted(first.topic)) + ")";
@@ -370,7 +402,7 @@ void HelpWriter::State::endParagraph(const ParagraphFormat& given, bool endsCell
     // The record that holds the paragraph begins where the next one will:
     // nothing is written before it.
     if (!paraContexts.empty() || !paraKeywords.empty()) {
-        anchor(topics.next().offset);
+        anchor(topics.markNext());
     }
     para.clear();
     if (!inRow) paraCut = false;  // a row is cut once, with all its cells
@@ -397,7 +429,7 @@ void HelpWriter::State::closeCell() {
 void HelpWriter::State::writeRow() {
     closeCell();
     rowData.i16(kTableRowEnd);
-    std::string data1 = tableRecordData1(rowData.view(), rowText.length());
+    const std::string_view data1 = finishRecordData1(rowData, rowText.length());
     TopicStream::Record r;
     r.type = kTableRecord;
     r.data1 = data1;
@@ -406,8 +438,7 @@ void HelpWriter::State::writeRow() {
     if (rowText.length() > 0x7FFF) {
         messages.error(topicPlace(), "a table row holds more than 32,767 characters, which a help file cannot hold; it is left out");
     } else {
-        const TopicStream::Place at = topics.write(r, nullptr);
-        written(at, static_cast<std::uint32_t>(kRecordHeader + data1.size() + rowText.textBytes().size()), true);
+        writeRecord(r, true);
     }
     rowData.clear();
     rowText.clear();
@@ -418,7 +449,8 @@ void HelpWriter::State::writeRow() {
 // A topic header: its title and entry macros behind it. The fields known
 // only later are written as such; the file's last header, which ends it,
 // is empty and of the size the 1992 compiler gives it.
-TopicStream::Place HelpWriter::State::writeHeader(std::string_view data2, bool last, std::vector<FieldRef>* refs) {
+TopicStream::Mark HelpWriter::State::writeHeader(std::string_view data2, bool last,
+                                                 std::vector<TopicStream::FieldRef>* refs) {
     TopicHeaderFields f;
     f.number = static_cast<std::uint32_t>(topicList.size());
     if (last) f.size = kLastHeaderSize;
@@ -431,7 +463,9 @@ TopicStream::Place HelpWriter::State::writeHeader(std::string_view data2, bool l
     if (!last) {
         r.laterFields = {kHeaderSize, kHeaderBrowsePrevious, kHeaderBrowseNext, kHeaderNonScroll, kHeaderScroll, kHeaderNextTopic};
     }
-    return topics.write(r, refs);
+    const TopicStream::Mark at = topics.markNext();
+    topics.write(r, refs);
+    return at;
 }
 
 void HelpWriter::State::beginTopic(const TopicStart& start) {
@@ -450,9 +484,9 @@ void HelpWriter::State::beginTopic(const TopicStart& start) {
         data2.push_back('\0');
         data2 += m;
     }
-    std::vector<FieldRef> refs;
-    const TopicStream::Place at = writeHeader(data2, false, &refs);
-    t.offset = at.offset;
+    std::vector<TopicStream::FieldRef> refs;
+    t.firstRecord = topics.records();
+    t.mark = writeHeader(data2, false, &refs);
     std::copy(refs.begin(), refs.end(), t.fields.begin());
     t.size = static_cast<std::uint32_t>(kRecordHeader + kTopicHeaderData1 + data2.size());
     topicList.push_back(std::move(t));
@@ -468,10 +502,18 @@ void HelpWriter::State::endTopic() {
     if (!runOpen && !topicList.back().anyRecord) endParagraph(ParagraphFormat{}, false);
     flushRun();
     // Anchors after the last paragraph name the place behind it.
-    if (!paraContexts.empty() || !paraKeywords.empty()) anchor(topics.next().offset);
+    if (!paraContexts.empty() || !paraKeywords.empty()) anchor(topics.markNext());
     Topic& t = topicList.back();
     topics.set(t.fields[0], t.size);
-    topics.set(t.fields[5], topics.next().pos);
+    topics.setPosition(t.fields[5], topics.markNext());
+    // The fields that nothing set keep their -1, now: their block need not
+    // wait for them.
+    if (!t.anyRecord) topics.set(t.fields[3], kNoPosition);
+    if (!t.scrolling) topics.set(t.fields[4], kNoPosition);
+    if (t.browse.empty()) {
+        topics.set(t.fields[1], kNoPosition);
+        topics.set(t.fields[2], kNoPosition);
+    }
     inTopic = false;
 }
 
@@ -490,7 +532,7 @@ void HelpWriter::context(const std::string& name, const Place& place) {
         return;
     }
     if (!s.topicList.back().content) {
-        s.defineContext(name, place, s.topicList.back().offset);
+        s.defineContext(name, place, s.topicList.back().mark);
         return;
     }
     s.paraContexts.emplace_back(name, place);
@@ -508,7 +550,7 @@ void HelpWriter::keyword(const std::string& keyword, const Place& place) {
         k.resize(kKeywordMost);
     }
     if (!s.topicList.back().content) {
-        if (s.keywords.add(k, s.topicList.back().offset)) ++s.counts.keywords;
+        s.keywords.add(k, s.topicList.back().mark);
         return;
     }
     s.paraKeywords.emplace_back(k, place);
@@ -517,6 +559,14 @@ void HelpWriter::keyword(const std::string& keyword, const Place& place) {
 void HelpWriter::font(const Font& font) {
     State& s = *state_;
     s.font = static_cast<int>(s.fonts.descriptor(font));
+    if (!s.para.empty()) s.para.font(static_cast<unsigned>(s.font));
+}
+
+void HelpWriter::slotFont(const Font& font, unsigned slot, bool fresh) {
+    State& s = *state_;
+    int& known = s.slotDescriptors[slot % kFontSlots];
+    if (fresh || known < 0) known = static_cast<int>(s.fonts.descriptor(font));
+    s.font = known;
     if (!s.para.empty()) s.para.font(static_cast<unsigned>(s.font));
 }
 
@@ -553,7 +603,8 @@ void HelpWriter::beginHotspot(const Hotspot& h) {
     State& s = *state_;
     s.piece();
     if (s.hotspotOpen) s.para.command(kCmdHotspotEnd);
-    Bytes b;
+    Bytes& b = s.hotspotCommand;
+    b.clear();
     if (h.kind == HotspotKind::Macro) {
         const std::string_view macro = std::string_view(h.target).substr(0, 0xFFFE);
         b.u8(kCmdMacro);
@@ -579,7 +630,8 @@ void HelpWriter::beginHotspot(const Hotspot& h) {
             b.u8(jump ? kCmdJump : kCmdPopup);
             b.u32(hash);
         } else {
-            Bytes far;
+            Bytes& far = s.farJump;
+            far.clear();
             if (!h.file.empty() && window >= 0) {
                 far.u8(kFarOtherFileWindow);
                 far.u32(hash);
@@ -674,6 +726,7 @@ void HelpWriter::beginRow(const RowFormat& row) {
     }
     RowFormat layout = row;
     if (layout.rightEdges.empty()) layout.rightEdges.push_back(layout.left + 2880);
+    beginRecordData1(s.rowData);
     putTableColumns(s.rowData, layout, s.columns);
     s.currentTopic().scrollingSeen = true;
 }
@@ -690,9 +743,23 @@ void HelpWriter::State::finishTopics() {
     if (inTopic) endTopic();
     // The empty topic header that ends the file, as the 1992 compiler
     // writes it, with an empty title in |TTLBTREE.
-    lastOffset = writeHeader({}, true, nullptr).offset;
+    lastMark = writeHeader({}, true, nullptr);
     topics.finish();
     fs.endStreamed();
+    // Known only now, whatever the threads that compressed the records: the
+    // topic whose records pass the last block that positions can name.
+    if (const std::uint32_t passing = topics.overflowRecord(); passing != kNoRecord) {
+        const auto after = std::upper_bound(topicList.begin(), topicList.end(), passing,
+                                            [](std::uint32_t r, const Topic& t) { return r < t.firstRecord; });
+        messages.error(after == topicList.begin() ? topicPlace() : std::prev(after)->place,
+                       "the topics need more than the 512 MiB of text that a help file can address");
+        failed = true;
+    }
+    // Every place is known now.
+    const auto offsetOf = [this](TopicStream::Mark m) { return topics.place(m).offset; };
+    contexts.resolve(offsetOf);
+    keywords.resolve(offsetOf);
+    counts.keywords = static_cast<unsigned>(keywords.entries());
 
     // The browse sequences: topics of one sequence name in the order of
     // their numbers, then of their appearance.
@@ -707,8 +774,8 @@ void HelpWriter::State::finishTopics() {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t j = 0; j < members.size(); ++j) {
             Topic& t = topicList[members[j].second];
-            if (j > 0) topics.set(t.fields[1], topicList[members[j - 1].second].offset);
-            if (j + 1 < members.size()) topics.set(t.fields[2], topicList[members[j + 1].second].offset);
+            if (j > 0) topics.set(t.fields[1], offsetOf(topicList[members[j - 1].second].mark));
+            if (j + 1 < members.size()) topics.set(t.fields[2], offsetOf(topicList[members[j + 1].second].mark));
         }
     }
 }
@@ -746,17 +813,19 @@ void HelpWriter::State::checkAndResolve(std::vector<std::pair<std::uint32_t, std
         messages.warning(a->place, "[ALIAS] names context string " + quoted(a->target) + ", which no topic defines");
     }
     // The jumps whose targets no file of the project defines: one line each.
-    for (const JumpTargets::Target& t : jumpTargets.targets()) {
+    for (std::size_t i = 0; i < jumpTargets.targets().size(); ++i) {
+        const JumpTargets::Target& t = jumpTargets.targets()[i];
         if (contexts.find(t.hash) != nullptr) continue;
+        const unsigned n = jumpTargets.count(i);
         messages.warning(placeOf(t.first), "jump to undefined context string " + quoted(t.name) + " (" +
-                                               std::to_string(t.count) + (t.count == 1 ? " jump or popup)" : " jumps or popups)"));
+                                               std::to_string(n) + (n == 1 ? " jump or popup)" : " jumps or popups)"));
     }
     for (const MapEntry& m : project.map) {
         const ContextTable::Entry* e = contexts.find(contextHash(m.context));
         if (e == nullptr) messages.warning(m.place, "[MAP] names context string " + quoted(m.context) + ", which no topic defines");
         map->emplace_back(m.number, e == nullptr ? 0xFFFFFFFF : e->offset);
     }
-    *contents = topicList.empty() ? 0 : topicList.front().offset;
+    *contents = topicList.empty() ? 0 : topics.place(topicList.front().mark).offset;
     if (!project.contents.empty()) {
         const ContextTable::Entry* e = contexts.find(contextHash(project.contents));
         if (e == nullptr) {
@@ -789,8 +858,8 @@ bool HelpWriter::finish() {
     }
     // |TTLBTREE lists the empty last header too, with no title.
     std::vector<std::pair<std::uint32_t, std::string>> titles;
-    for (const State::Topic& t : s.topicList) titles.emplace_back(t.offset, t.title);
-    titles.emplace_back(s.lastOffset, std::string());
+    for (const State::Topic& t : s.topicList) titles.emplace_back(s.topics.place(t.mark).offset, t.title);
+    titles.emplace_back(s.topics.place(s.lastMark).offset, std::string());
     s.fs.add("|TTLBTREE", titleFile(titles));
     for (std::size_t i = 0; i < s.pictures.size(); ++i) {
         s.fs.add("|bm" + std::to_string(i), s.pictures[i].bytes);
@@ -802,7 +871,7 @@ bool HelpWriter::finish() {
     }
     std::string why;
     if (!s.fs.close(&why)) {
-        s.messages.error(Place{}, "the help file " + why);
+        s.messages.error(Place{s.helpFile, 0, {}}, "the help file " + why);
         return false;
     }
     s.counts.bytes = s.fs.size();

@@ -43,6 +43,7 @@ public:
     void context(const std::string& name, const Place& place) override;
     void keyword(const std::string& keyword, const Place& place) override;
     void font(const Font& font) override;
+    void slotFont(const Font& font, unsigned slot, bool fresh) override;
     void text(std::string_view text) override;
     void lineBreak() override;
     void tab() override;

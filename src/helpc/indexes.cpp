@@ -7,25 +7,69 @@
 
 namespace helpc {
 
+std::size_t HashIndex::slotOf(std::uint32_t hash) const {
+    // Names that differ in their last letters have hashes close together:
+    // a multiplication spreads them over the table.
+    return static_cast<std::uint32_t>(hash * 0x9E3779B1u) >> shift_;
+}
+
+std::uint32_t HashIndex::find(std::uint32_t hash) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slotOf(hash);; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.position == kNone || s.hash == hash) return s.position;
+    }
+}
+
+std::pair<std::uint32_t, bool> HashIndex::insert(std::uint32_t hash, std::uint32_t next) {
+    // At most half the slots are taken, so that a look-up ends soon.
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slotOf(hash);; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.position == kNone) {
+            s = {hash, next};
+            ++used_;
+            return {next, true};
+        }
+        if (s.hash == hash) return {s.position, false};
+    }
+}
+
+void HashIndex::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    shift_ = old.empty() ? 32 - 6 : shift_ - 1;
+    slots_.assign(std::size_t{1} << (32 - shift_), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.position == kNone) continue;
+        std::size_t i = slotOf(s.hash);
+        while (slots_[i].position != kNone) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
 const ContextTable::Entry* ContextTable::define(std::string_view name, std::uint32_t hash, std::uint32_t offset,
                                                 const PlaceRef& place) {
-    auto [it, made] = entries_.try_emplace(hash);
-    if (!made) return &it->second;
-    it->second.name.assign(name);
-    it->second.offset = offset;
-    it->second.place = place;
+    const auto [at, made] = index_.insert(hash, static_cast<std::uint32_t>(entries_.size()));
+    if (!made) return &entries_[at];
+    entries_.push_back({std::string(name), offset, place});
+    hashes_.push_back(hash);
     return nullptr;
 }
 
 const ContextTable::Entry* ContextTable::find(std::uint32_t hash) const {
-    auto it = entries_.find(hash);
-    return it == entries_.end() ? nullptr : &it->second;
+    const std::uint32_t at = index_.find(hash);
+    return at == HashIndex::kNone ? nullptr : &entries_[at];
 }
 
 std::string ContextTable::file() const {
     std::vector<std::pair<std::int32_t, std::uint32_t>> sorted;
     sorted.reserve(entries_.size());
-    for (const auto& [hash, e] : entries_) sorted.emplace_back(static_cast<std::int32_t>(hash), e.offset);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        sorted.emplace_back(static_cast<std::int32_t>(hashes_[i]), entries_[i].offset);
+    }
     std::sort(sorted.begin(), sorted.end());
     BTreeBuilder tree({0x0002, kLookupPageSize, "L4"});
     for (const auto& [hash, offset] : sorted) {
@@ -38,9 +82,12 @@ std::string ContextTable::file() const {
 }
 
 void JumpTargets::add(std::string_view name, std::uint32_t hash, const PlaceRef& place) {
-    auto [it, made] = index_.try_emplace(hash, targets_.size());
-    if (made) targets_.push_back({std::string(name), hash, 0, place});
-    ++targets_[it->second].count;
+    const auto [at, made] = index_.insert(hash, static_cast<std::uint32_t>(targets_.size()));
+    if (made) {
+        targets_.push_back({std::string(name), hash, place});
+        counts_.push_back(0);
+    }
+    ++counts_[at];
 }
 
 std::string keywordKey(std::string_view keyword) {
@@ -85,8 +132,8 @@ KeywordTable::Files KeywordTable::files() const {
         map.u32(starts[page]);
         map.u16(static_cast<unsigned>(page));
     }
-    f.data = std::move(data.str());
-    f.map = std::move(map.str());
+    f.data = data.take();
+    f.map = map.take();
     return f;
 }
 
@@ -108,7 +155,7 @@ std::string mapFile(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& 
         b.u32(number);
         b.u32(offset);
     }
-    return std::move(b.str());
+    return b.take();
 }
 
 }  // namespace helpc

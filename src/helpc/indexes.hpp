@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace helpc {
@@ -24,25 +24,60 @@ struct PlaceRef {
     std::uint32_t topic = 0;
 };
 
-// The context strings defined, by hash.
+// The position of each hash in a list, as a table of open addressing: a
+// look-up reads one slot or a few beside it where a map of nodes walks a
+// chain of them. A manual of many jumps looks its targets up once per jump.
+class HashIndex {
+public:
+    // The position of hash, or kNone.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t find(std::uint32_t hash) const;
+    // The position of hash, and whether it was new: then it is given the
+    // position `next`.
+    std::pair<std::uint32_t, bool> insert(std::uint32_t hash, std::uint32_t next);
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = kNone;
+    };
+    std::size_t slotOf(std::uint32_t hash) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    unsigned shift_ = 32;
+};
+
+// The context strings defined, by hash. Their places are given as the
+// writer knows them while the topics stream out, marks of the topic stream,
+// and made TOPICOFFSETs by resolve once the stream is laid out.
 class ContextTable {
 public:
     struct Entry {
         std::string name;  // as first given
-        std::uint32_t offset = 0;
+        std::uint32_t offset = 0;  // a mark, until resolved
         PlaceRef place;
     };
     // Null when the hash is free: the entry is then made. Else the entry
     // already there, which may be the same string (in another case) or a
-    // different one of the same hash.
+    // different one of the same hash. An entry given out stays valid until
+    // the next define.
     const Entry* define(std::string_view name, std::uint32_t hash, std::uint32_t offset, const PlaceRef& place);
     const Entry* find(std::uint32_t hash) const;
     std::size_t size() const { return entries_.size(); }
+    // Every place made a TOPICOFFSET: offsetOf(mark).
+    template <typename OffsetOf>
+    void resolve(const OffsetOf& offsetOf) {
+        for (Entry& e : entries_) e.offset = offsetOf(e.offset);
+    }
     // |CONTEXT: every entry by its hash as a signed number.
     std::string file() const;
 
 private:
-    std::unordered_map<std::uint32_t, Entry> entries_;
+    HashIndex index_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> hashes_;  // of each entry
 };
 
 // The jumps and popups into this help file, one entry per distinct target
@@ -52,24 +87,43 @@ public:
     struct Target {
         std::string name;
         std::uint32_t hash = 0;
-        unsigned count = 0;
         PlaceRef first;
     };
     void add(std::string_view name, std::uint32_t hash, const PlaceRef& place);
     const std::vector<Target>& targets() const { return targets_; }
+    // The jumps and popups to targets()[i].
+    unsigned count(std::size_t i) const { return counts_[i]; }
 
 private:
-    std::unordered_map<std::uint32_t, std::size_t> index_;
+    HashIndex index_;
     std::vector<Target> targets_;
+    std::vector<unsigned> counts_;  // beside the targets, so that a jump to one met before touches little
 };
 
-// The keywords: each one's topics, as TOPICOFFSETs in the order met.
-// Keywords that differ only in case are one keyword, as the viewer's
-// case-blind look-up sees them; the first spelling is kept.
+// The keywords: each one's topics, as TOPICOFFSETs in the order met (given
+// as marks, as the context strings are, until resolved). Keywords that
+// differ only in case are one keyword, as the viewer's case-blind look-up
+// sees them; the first spelling is kept.
 class KeywordTable {
 public:
     // False when the keyword already names that place.
     bool add(std::string_view keyword, std::uint32_t offset);
+    // Every place made a TOPICOFFSET: offsetOf(mark). Two places of a
+    // keyword that are one TOPICOFFSET (a topic's start and its first
+    // paragraph) are one entry.
+    template <typename OffsetOf>
+    void resolve(const OffsetOf& offsetOf) {
+        entries_ = 0;
+        for (auto& [key, k] : keywords_) {
+            std::size_t n = 0;
+            for (std::uint32_t o : k.offsets) {
+                const std::uint32_t offset = offsetOf(o);
+                if (n == 0 || k.offsets[n - 1] != offset) k.offsets[n++] = offset;
+            }
+            k.offsets.resize(n);
+            entries_ += n;
+        }
+    }
     std::size_t entries() const { return entries_; }
     bool empty() const { return keywords_.empty(); }
     struct Files {

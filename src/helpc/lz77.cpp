@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace helpc {
 
@@ -43,10 +44,18 @@ Lz77Encoder::Lz77Encoder(std::size_t room, std::size_t expandedMost)
 
 void Lz77Encoder::reset() {
     out_.clear();
+    // The positions of the chains so far lie at or below the new base, and
+    // so name nothing; only where the base would pass its range are they
+    // cleared.
+    const std::uint64_t next = std::uint64_t{base_} + history_.size() + 1;
+    if (next + kHistoryMost >= std::numeric_limits<std::uint32_t>::max()) {
+        std::fill(head_.begin(), head_.end(), 0);
+        base_ = 0;
+    } else {
+        base_ = static_cast<std::uint32_t>(next);
+    }
     history_.clear();
     protected_.clear();
-    chain_.clear();
-    std::fill(head_.begin(), head_.end(), 0);
     inserted_ = 0;
     at_ = 0;
     lastProtected_ = 0;
@@ -80,7 +89,7 @@ void Lz77Encoder::insertUpTo(std::size_t end) {
     for (; inserted_ < end; ++inserted_) {
         const std::size_t k = hashAt(h + inserted_);
         chain_[inserted_] = head_[k];
-        head_[k] = static_cast<std::int32_t>(inserted_ + 1);
+        head_[k] = static_cast<std::uint32_t>(base_ + inserted_ + 1);
     }
 }
 
@@ -89,21 +98,24 @@ void Lz77Encoder::insertUpTo(std::size_t end) {
 // begins at `candidate`: its length (0 when none of kShortest) in the low
 // bits, its distance above them. A copy from bytes that hold a protected
 // one is cut in front of it.
-std::size_t Lz77Encoder::matchAt(std::size_t at, std::size_t most, std::int32_t candidate) const {
+std::size_t Lz77Encoder::matchAt(std::size_t at, std::size_t most, std::uint32_t candidate) const {
     const auto* h = reinterpret_cast<const unsigned char*>(history_.data());
     std::size_t best = kShortest - 1, bestDistance = 0;
-    for (int depth = 0; candidate != 0 && depth < kChainDepth; ++depth) {
-        const std::size_t from = static_cast<std::size_t>(candidate - 1);
+    // A candidate at or below the base is of a block before this one.
+    for (int depth = 0; candidate > base_ && depth < kChainDepth; ++depth) {
+        const std::size_t from = candidate - base_ - 1;
         if (at - from > kWindow) break;
         candidate = chain_[from];
         if (h[from + best] != h[at + best] || h[from] != h[at]) continue;
         std::size_t n = commonLength(h + from, h + at, most);
         // Protected bytes are rare: only a copy from a place in front of
-        // the last one met is looked at for them.
+        // the last one met is looked at for them, eight flags at a time.
         if (from < lastProtected_) {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (protected_[from + i] != 0) {
-                    n = i;
+            for (std::size_t i = 0; i < n; i += 8) {
+                std::uint64_t flags;
+                std::memcpy(&flags, &protected_[from + i], sizeof flags);
+                if (flags != 0) {
+                    n = std::min(n, i + static_cast<std::size_t>(__builtin_ctzll(flags)) / 8);
                     break;
                 }
             }
@@ -122,9 +134,19 @@ std::size_t Lz77Encoder::encode(std::string_view data, const std::vector<std::si
                                 std::vector<std::size_t>* placed) {
     const std::size_t base = history_.size();
     history_.append(data);
-    protected_.resize(history_.size(), 0);
+    // The flags of the protected bytes, with room behind for a look at
+    // eight of them from any place of a copy.
+    protected_.resize(history_.size() + kFlagsRoom, 0);
     for (std::size_t p : protect) protected_[base + p] = 1;
-    chain_.resize(history_.size(), 0);
+    if (chainRoom_ < history_.size()) {
+        // The chains' room, of which only the positions put into them are
+        // read: it needs no clearing.
+        const std::size_t room = std::max(history_.size(), 2 * chainRoom_);
+        std::unique_ptr<std::uint32_t[]> chain(new std::uint32_t[room]);
+        if (inserted_ > 0) std::memcpy(chain.get(), chain_.get(), inserted_ * sizeof(std::uint32_t));
+        chain_ = std::move(chain);
+        chainRoom_ = room;
+    }
     // The positions left out of the chains at the end of the last call
     // have their bytes now.
     insertUpTo(base);
@@ -133,9 +155,9 @@ std::size_t Lz77Encoder::encode(std::string_view data, const std::vector<std::si
     const std::size_t end = history_.size();
     // A position is hashed by its three bytes: the last two wait for more.
     const std::size_t hashable = end >= kShortest ? end - kShortest + 1 : 0;
-    const auto insert = [this, h](std::size_t at, std::size_t k) {
+    const auto insert = [this](std::size_t at, std::size_t k) {
         chain_[at] = head_[k];
-        head_[k] = static_cast<std::int32_t>(at + 1);
+        head_[k] = static_cast<std::uint32_t>(base_ + at + 1);
     };
     const bool limited = expandedMost_ != std::numeric_limits<std::size_t>::max();
     std::size_t next = 0;  // the next protected byte: protect[next]
@@ -183,8 +205,9 @@ std::size_t Lz77Encoder::encode(std::string_view data, const std::vector<std::si
     }
     inserted_ = std::min(at, hashable);
     history_.resize(at);
-    protected_.resize(at);
-    chain_.resize(at);
+    protected_.resize(at + kFlagsRoom);
+    // The flags behind the bytes kept: none, for the next call's look.
+    std::fill(protected_.begin() + static_cast<std::ptrdiff_t>(at), protected_.end(), 0);
     return at - base;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ public:
     std::string& output() { return out_; }
 
 private:
-    std::size_t matchAt(std::size_t at, std::size_t most, std::int32_t candidate) const;
+    std::size_t matchAt(std::size_t at, std::size_t most, std::uint32_t candidate) const;
     void insertUpTo(std::size_t end);
     bool roomFor(std::size_t cost) const;
     void putFlagBit(bool code);
@@ -54,10 +55,19 @@ private:
     std::size_t room_;
     std::size_t expandedMost_;
     std::string out_;
+    // The bytes a block's history holds at most, whose positions the chains
+    // name above the base.
+    static constexpr std::size_t kHistoryMost = 1u << 24;
+    static constexpr std::size_t kFlagsRoom = 24;  // a look at the flags of a longest copy, eight at a time
     std::string history_;
-    std::vector<std::uint8_t> protected_;  // one per byte of history_
-    std::vector<std::int32_t> head_;       // the last position of each hash, + 1
-    std::vector<std::int32_t> chain_;      // the position before, of the same hash, + 1
+    std::vector<std::uint8_t> protected_;  // one per byte of history_, and kFlagsRoom zeros
+    // The last position of each hash, and per position the one before of
+    // its hash: the position + 1, above base_ (at or below it: a block
+    // before this one, which the chains no longer reach).
+    std::vector<std::uint32_t> head_;
+    std::unique_ptr<std::uint32_t[]> chain_;
+    std::size_t chainRoom_ = 0;
+    std::uint32_t base_ = 0;
     std::size_t inserted_ = 0;             // positions below this are in the chains
     std::size_t at_ = 0;                   // the bytes encoded
     std::size_t lastProtected_ = 0;        // the last protected byte encoded, + 1; 0: none

@@ -142,8 +142,9 @@ struct Font {
     std::uint8_t attributes = 0;   // FontAttribute bits
     Rgb colour;                    // \cf through the colour table
     friend bool operator==(const Font& a, const Font& b) {
-        return a.face == b.face && a.family == b.family && a.halfPoints == b.halfPoints &&
-               a.attributes == b.attributes && a.colour == b.colour;
+        // The face last: fonts differ mostly in the numbers.
+        return a.halfPoints == b.halfPoints && a.attributes == b.attributes && a.colour == b.colour &&
+               a.family == b.family && a.face == b.face;
     }
 };
 

@@ -170,7 +170,7 @@ bool bitmapToPicture(std::string_view file, bool pack, Picture* out, std::string
     c.bytes(head.view());
     c.bytes(palette.view());
     c.bytes(pixels);
-    out->bytes = std::move(c.str());
+    out->bytes = c.take();
     out->hotspots = 0;
     out->targets.clear();
     return true;

@@ -1,6 +1,7 @@
 #include "helpc/project.hpp"
 
 #include <cstdint>
+#include <set>
 
 #include "common/utils.hpp"
 #include "platform/dosdir.hpp"
@@ -285,6 +286,7 @@ private:
     std::vector<std::string> roots_;    // ROOT, as DOS names
     std::vector<std::string> bmroots_;  // BMROOT, as DOS names
     std::vector<std::string> fileFolders_;
+    std::set<DosFileId> listed_;  // the files of [FILES] so far: a manual lists hundreds
 };
 
 // The lines of every section, each without its line end (LF, or CR LF) and
@@ -435,11 +437,10 @@ void ProjectReader::file(const Line& line) {
         error(line.number, "file not found: " + std::string(name));
         return;
     }
-    for (const std::string& listed : out_.project.rtfFiles) {
-        if (dosSameFile(listed, found)) {
-            warning(line.number, "file listed twice: " + std::string(name));
-            return;
-        }
+    DosFileId id;
+    if (dosFileId(found, &id) && !listed_.insert(id).second) {
+        warning(line.number, "file listed twice: " + std::string(name));
+        return;
     }
     out_.project.rtfFiles.push_back(found);
     out_.rtfNames.emplace_back(name);

@@ -1,6 +1,7 @@
 #include "helpc/records.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace helpc {
 
@@ -54,10 +55,9 @@ void RecordText::font(unsigned descriptor) {
         commands_.patchU16(lastFont_ - 1, descriptor);
         return;
     }
-    Bytes b;
-    b.u8(kCmdFont);
-    b.u16(descriptor);
-    command(b.view());
+    text_.u8(0);
+    commands_.u8(kCmdFont);
+    commands_.u16(descriptor);
     lastFont_ = commands_.size() - 1;
     textAtLastFont_ = text_.size();
 }
@@ -78,25 +78,30 @@ void RecordText::clear() {
     endFont_ = -1;
 }
 
-namespace {
-
-// The two sizes in front of a record's formatting data: the bytes of the
-// data behind them, and the characters of the text.
-std::string withSizes(std::string_view rest, std::size_t textLength) {
-    Bytes b;
-    b.compressedS32(static_cast<std::int32_t>(rest.size()));
-    b.compressedU16(static_cast<unsigned>(textLength));
-    b.bytes(rest);
-    return std::move(b.str());
+void beginRecordData1(Bytes& out) {
+    out.clear();
+    out.zeros(kSizesRoom);
 }
 
-}  // namespace
+std::string_view finishRecordData1(Bytes& out, std::size_t textLength) {
+    // The sizes are written behind the rest, then moved into the room.
+    const std::size_t end = out.size();
+    out.compressedS32(static_cast<std::int32_t>(end - kSizesRoom));
+    out.compressedU16(static_cast<unsigned>(textLength));
+    const std::size_t n = out.size() - end;
+    const std::size_t at = kSizesRoom - n;
+    char sizes[kSizesRoom];
+    std::memcpy(sizes, out.view().data() + end, n);
+    out.patch(at, std::string_view(sizes, n));
+    out.cut(end);
+    return out.view().substr(at);
+}
 
-std::string textRecordData1(const ParagraphFormat& format, const RecordText& body) {
-    Bytes rest;
-    putParagraphInfo(rest, format);
-    rest.bytes(body.commands().view());
-    return withSizes(rest.view(), body.length());
+std::string_view textRecordData1(const ParagraphFormat& format, const RecordText& body, Bytes& out) {
+    beginRecordData1(out);
+    putParagraphInfo(out, format);
+    out.bytes(body.commands().view());
+    return finishRecordData1(out, body.length());
 }
 
 void putTableColumns(Bytes& out, const RowFormat& row, std::size_t columns) {
@@ -127,10 +132,6 @@ void putCellHeader(Bytes& out, unsigned column) {
     out.u8(0x80);
 }
 
-std::string tableRecordData1(std::string_view columnsAndCells, std::size_t textLength) {
-    return withSizes(columnsAndCells, textLength);
-}
-
 std::string topicHeaderData1(const TopicHeaderFields& f) {
     Bytes b;
     b.u32(f.size);
@@ -140,7 +141,7 @@ std::string topicHeaderData1(const TopicHeaderFields& f) {
     b.u32(f.nonScroll);
     b.u32(f.scroll);
     b.u32(f.nextTopic);
-    return std::move(b.str());
+    return b.take();
 }
 
 TopicHeaderFields readTopicHeaderFields(ByteReader& r) {

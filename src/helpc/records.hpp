@@ -148,7 +148,10 @@ public:
     void text(std::string_view bytes) { text_.bytes(bytes); }
     // A command of these bytes (the code first).
     void command(std::string_view bytes);
-    void command(unsigned char code) { command(std::string_view(reinterpret_cast<const char*>(&code), 1)); }
+    void command(unsigned char code) {
+        text_.u8(0);
+        commands_.u8(code);
+    }
     // A switch of font; one that follows another with no text between
     // takes its place.
     void font(unsigned descriptor);
@@ -175,9 +178,21 @@ private:
     int endFont_ = -1;
 };
 
-// LinkData1 of a text record: its two sizes, then the paragraph info and
-// the commands.
-std::string textRecordData1(const ParagraphFormat& format, const RecordText& body);
+// A record's LinkData1 is made in a buffer that holds room for its two
+// sizes in front (their lengths are known only once the rest is), then the
+// rest: a text record's paragraph info and commands, or a table record's
+// column layout and cells. The LinkData1 is then the buffer's end, from
+// the sizes on.
+constexpr std::size_t kSizesRoom = 6;  // a long TopicSize and a long TopicLength
+// Starts the buffer: no bytes but the room.
+void beginRecordData1(Bytes& out);
+// Writes the sizes in front of the rest, of which textLength characters
+// are text; the view of the LinkData1 is into out.
+std::string_view finishRecordData1(Bytes& out, std::size_t textLength);
+
+// LinkData1 of a text record, made in out: its two sizes, then the
+// paragraph info and the commands.
+std::string_view textRecordData1(const ParagraphFormat& format, const RecordText& body, Bytes& out);
 
 // The column layout of a table row (the bytes behind the two sizes): the
 // count of columns, the kind of table (absolute widths) and a width and a
@@ -188,9 +203,6 @@ constexpr unsigned char kTableAbsolute = 1;
 // The header of a table cell's paragraph in a table record.
 void putCellHeader(Bytes& out, unsigned column);
 constexpr int kTableRowEnd = -1;
-
-// LinkData1 of a table record from its column layout and cells.
-std::string tableRecordData1(std::string_view columnsAndCells, std::size_t textLength);
 
 // LinkData1 of a topic header, 28 bytes: the topic's size, its browse
 // neighbours (TOPICOFFSETs), its number, the first non-scrolling and

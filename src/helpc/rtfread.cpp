@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/stopbytes.hpp"
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "helpc/pipe.hpp"
+#include "helpc/rtftokens.hpp"
 #include "helpc/rtfwords.hpp"
 #include "platform/blocks.hpp"
 
@@ -24,26 +29,9 @@ void IgnoredWords::add(std::string_view name, const Place& place) {
 
 namespace {
 
-// Where a text run of the topic ends: at a control word, a group, a line
-// end (counted), a tab character (a tab) and a NUL (dropped).
-using TextStops = StopBytes<'\\', '{', '}', '\r', '\n', '\t', '\0'>;
-// In a destination passed over only the groups, the control words and the
-// lines matter.
-using SkipStops = StopBytes<'\\', '{', '}', '\n'>;
-
-// Bytes looked at from the start of a token without a refill: a control
-// word of kRtfWordMost letters, a sign, ten digits and its blank fit.
-constexpr std::size_t kLookAhead = 64;
-static_assert(kRtfWordMost + 1 + 10 + 1 < kLookAhead, "a control word is read in one look");
 // Bytes of topic text collected before they go to the sink: the last one
 // is held back while it may be the mark of a footnote that follows.
 constexpr std::size_t kPendingMost = 4096;
-// A copy of a text run in whole blocks may read a block behind the run's
-// end: the reading buffer has that much behind its end.
-static_assert(kBlock <= kDosPadding, "the reading buffer's padding holds a block");
-// The largest number of a control word, as RTF writes numbers: 16 bits
-// with a sign. Distances of that size are far beyond any page.
-constexpr long long kRtfNumberMost = 32767;
 // The file names of a picture reference {bmc file}.
 constexpr std::size_t kPictureNameMost = 259;
 
@@ -57,17 +45,23 @@ enum class Dest : std::uint8_t {
 };
 
 // The character formatting that a font descriptor of the help file holds.
+// Its numbers are those of control words, which RTF writes in 16 bits.
 struct Look {
-    int font = 0;
-    int size = 24;  // half-points
+    std::int16_t font = 0;
+    std::int16_t size = 24;  // half-points
+    std::int16_t colour = 0;
     std::uint8_t attributes = 0;  // FontAttribute bits
-    int colour = 0;
-    // One test of all four, not one for each: text switches look often.
+    std::uint8_t unused = 0;      // so that the eight bytes are all set
+    // One test of all eight bytes: text switches look often.
     friend bool operator==(const Look& a, const Look& b) {
-        return ((a.font ^ b.font) | (a.size ^ b.size) | (a.attributes ^ b.attributes) | (a.colour ^ b.colour)) == 0;
+        std::uint64_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
     }
     friend bool operator!=(const Look& a, const Look& b) { return !(a == b); }
 };
+static_assert(sizeof(Look) == 8, "a look compares as one number");
 
 struct CharState {
     Look look;
@@ -132,35 +126,6 @@ char namedCharacter(RtfWord word) {
     return 0;
 }
 
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-// The letters of a control word from p on, up to end.
-inline std::size_t lettersAt(const char* p, const char* end) {
-    std::size_t n = 0;
-    while (p + n < end && isLetter(static_cast<unsigned char>(p[n]))) ++n;
-    return n;
-}
-
-// The digits of its number.
-inline std::size_t digitsAt(const char* p, const char* end) {
-    std::size_t n = 0;
-    while (p + n < end && isDigit(static_cast<unsigned char>(p[n]))) ++n;
-    return n;
-}
-
-// The value of the digits at p, of which only the first ten count.
-inline long long numberAt(const char* p, std::size_t digits) {
-    long long value = 0;
-    for (std::size_t i = 0; i < digits && i < 10; ++i) value = value * 10 + (p[i] - '0');
-    return value;
-}
-
 // A colour's part, 0 to 255.
 std::uint8_t component(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
@@ -172,41 +137,11 @@ std::string_view trimBlanks(std::string_view s) {
 }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The bytes of a reading stream, looked at where they lie in its buffer.
-class Input {
-public:
-    explicit Input(DosFile* f) : f_(f) { sync(); }
-    ~Input() { dosSkip(f_, static_cast<std::size_t>(p - base_)); }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-
-    // At least n bytes from p on, fewer only at the end of the file.
-    std::size_t ensure(std::size_t n) {
-        if (static_cast<std::size_t>(end - p) >= n) return static_cast<std::size_t>(end - p);
-        dosSkip(f_, static_cast<std::size_t>(p - base_));
-        dosFillAhead(f_, n);
-        sync();
-        return static_cast<std::size_t>(end - p);
-    }
-    long offset() const { return dosTell(f_) + static_cast<long>(p - base_); }
-
-    const char* p = nullptr;
-    const char* end = nullptr;
-
-private:
-    void sync() {
-        const std::string_view ahead = dosAheadReading(f_);
-        base_ = p = ahead.data();
-        end = p + ahead.size();
-    }
-    DosFile* f_;
-    const char* base_ = nullptr;
-};
-
 class RtfReader {
 public:
-    RtfReader(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored)
-        : in_(f), sink_(sink), messages_(messages), ignored_(ignored) {
+    RtfReader(RtfTokenStream& tokens, const std::string& rtfFile, TopicSink& sink, Messages& messages,
+              IgnoredWords& ignored)
+        : tokens_(tokens), sink_(sink), messages_(messages), ignored_(ignored) {
         place_.file = rtfFile;
         fileName_ = rtfFile;
     }
@@ -224,17 +159,13 @@ private:
     void fatal(std::string_view message, long offset);
 
     // --- the tokens
-    bool header();
-    void textRun();
-    void controlWord();
+    void textRun(std::string_view run);
     void controlSymbol(unsigned char c);
     void word(const RtfWordRow* row, std::string_view name, bool hasParam, int param);
     void topicWord(const RtfWordRow* row, std::string_view name, bool hasParam, int param);
-    void openGroup();
-    bool closeGroup();
+    void openGroup(long offset);
+    void closeGroup();
     void destination(Dest dest);
-    void skipBinary(int count);
-    void trailing();
     Group& group() { return groups_[depth_ - 1]; }
 
     // --- text by destination
@@ -294,7 +225,7 @@ private:
     void closeRow();
     bool rowDefined() const { return !rowDef_.rightEdges.empty(); }
 
-    Input in_;
+    RtfTokenStream& tokens_;
     TopicSink& sink_;
     Messages& messages_;
     IgnoredWords& ignored_;
@@ -321,8 +252,8 @@ private:
         Look look;
         Font font;
     };
-    static constexpr std::size_t kFontCacheSlots = 64;  // a slot from the top six bits of a product
-    std::array<CachedFont, kFontCacheSlots> fontCache_;
+    // A slot from the top bits of a product; the sink is told the slot.
+    std::array<CachedFont, kFontSlots> fontCache_;
     void forgetFonts() {
         for (CachedFont& c : fontCache_) c.made = false;
     }
@@ -412,86 +343,81 @@ void RtfReader::fatal(std::string_view message, long offset) {
 
 bool RtfReader::read() {
     sink_.beginFile(fileName_);
-    if (!header()) return true;
     while (!fatal_) {
-        if (in_.ensure(kLookAhead) == 0) break;
-        const char c = *in_.p;
+        const RtfToken kind = tokens_.next();
         const bool groupStart = groupStart_;
         groupStart_ = false;
         // The two kinds of token most met first, each by a test of its own.
-        if (c == '\\') {
-            groupStart_ = groupStart;  // "\*" looks at it
-            controlWord();
-            if (!isStarNext_) groupStart_ = false;
-            isStarNext_ = false;
+        if (kind == RtfToken::Word) {
+            const RtfWordToken w = tokens_.word();
+            word(w.row, w.name, w.hasParam, w.param);
             continue;
         }
-        if (!TextStops::contains(static_cast<unsigned char>(c))) {
-            textRun();
+        if (kind == RtfToken::Text) {
+            textRun(tokens_.text());
             continue;
         }
-        switch (c) {
-            case '{':
-                openGroup();
-                ++in_.p;
+        switch (kind) {
+            case RtfToken::Text: textRun(tokens_.text()); break;
+            case RtfToken::Word: {
+                const RtfWordToken w = tokens_.word();
+                word(w.row, w.name, w.hasParam, w.param);
+                break;
+            }
+            case RtfToken::Symbol:
+                groupStart_ = groupStart;  // "\*" looks at it
+                controlSymbol(tokens_.character());
+                if (!isStarNext_) groupStart_ = false;
+                isStarNext_ = false;
+                break;
+            case RtfToken::Byte: {
+                const auto b = static_cast<char>(tokens_.character());
+                if (b != '\0' && group().dest != Dest::Skip) byte(b);
+                break;
+            }
+            case RtfToken::Open:
+                openGroup(tokens_.offset());
                 groupStart_ = true;
                 break;
-            case '}':
-                ++in_.p;
-                if (!closeGroup()) {
-                    trailing();
-                    return !fatal_;
-                }
+            case RtfToken::Close:
+                closeGroup();  // the file's first one ends the RTF: the End token follows
                 break;
-            case '\n':
+            case RtfToken::LineEnd:
                 ++line_;
-                ++in_.p;
                 groupStart_ = groupStart;
                 break;
-            case '\r':
-                ++in_.p;
-                if (in_.p == in_.end || *in_.p != '\n') ++line_;  // a line end of its own
-                groupStart_ = groupStart;
-                break;
-            case '\t':
-                ++in_.p;
-                piece(PieceKind::Tab, ' ');
-                break;
-            default: ++in_.p; break;  // a NUL, no text
+            case RtfToken::Tab: piece(PieceKind::Tab, ' '); break;
+            case RtfToken::Nul: break;  // no text
+            case RtfToken::End: {
+                long at = 0;
+                switch (tokens_.end(&at)) {
+                    case RtfEnd::Closed: return true;
+                    case RtfEnd::More:
+                        fatal("unbalanced braces: the file's first group is closed in front of byte #, and more follows", at);
+                        return false;
+                    case RtfEnd::Cut:
+                        fatal("unbalanced braces: the group opened at byte # is not closed at the end of the file",
+                              group().openedAt);
+                        return false;
+                    case RtfEnd::NotRtf:
+                        error("not an RTF file: it does not begin with \"{\\rtf\"; left out");
+                        return true;
+                    case RtfEnd::Unread:
+                        // No fault of the RTF: the topic ends with what was
+                        // read, and the caller tells of the read error.
+                        if (depth_ > 0) topicEnd();
+                        return true;
+                }
+                return false;
+            }
         }
     }
-    if (fatal_) return false;
-    fatal("unbalanced braces: the group opened at byte # is not closed at the end of the file", group().openedAt);
     return false;
 }
 
-// The file starts with "{\rtf", blanks and line ends in front of it allowed.
-bool RtfReader::header() {
-    for (;;) {
-        if (in_.ensure(kLookAhead) == 0) break;
-        const char c = *in_.p;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (c == '\n') ++line_;
-            ++in_.p;
-            continue;
-        }
-        if (in_.end - in_.p >= 5 && std::memcmp(in_.p, "{\\rtf", 5) == 0) return true;
-        break;
-    }
-    error("not an RTF file: it does not begin with \"{\\rtf\"; left out");
-    return false;
-}
-
-void RtfReader::textRun() {
-    const char* p = in_.p;
+void RtfReader::textRun(std::string_view run) {
     const Dest dest = group().dest;
-    if (dest == Dest::Skip) {
-        in_.p = SkipStops::findPadded(p, in_.end);
-        return;
-    }
-    const char* stop = TextStops::findPadded(p, in_.end);
-    in_.p = stop;
-    const std::string_view run(p, static_cast<std::size_t>(stop - p));
+    if (dest == Dest::Skip) return;
     // Most text of a topic is plain: it goes straight behind the text held.
     const Group& g = group();
     if (kFastRoads && dest == Dest::Topic && !g.chars.hidden && !scanning_ && !candidate_ && !targetOpen_ &&
@@ -504,70 +430,10 @@ void RtfReader::textRun() {
     text(run);
 }
 
-void RtfReader::controlWord() {
-    const char* p = ++in_.p;  // behind the backslash
-    if (p == in_.end) return;
-    const unsigned char first = static_cast<unsigned char>(*p);
-    if (!isLetter(first)) {
-        in_.p = p + 1;
-        controlSymbol(first);
-        return;
-    }
-    std::size_t length = lettersAt(p, in_.end);
-    std::string_view name(p, std::min(length, kRtfWordMost));
-    const RtfWordRow* row = nullptr;
-    char unknown[kRtfWordMost];
-    if (length <= kRtfWordMost) row = findRtfWord(name);
-    if (row == nullptr) {
-        // The name is kept for the count of words ignored: the buffer may
-        // be refilled behind it.
-        std::memcpy(unknown, name.data(), name.size());
-        name = std::string_view(unknown, name.size());
-    }
-    in_.p = p + length;
-    if (length > kRtfWordMost) {
-        // No word is that long: the rest of its letters go with it.
-        while (in_.ensure(1) > 0 && isLetter(static_cast<unsigned char>(*in_.p))) ++in_.p;
-        in_.ensure(kLookAhead);
-    }
-    p = in_.p;
-    const bool negative = p + 1 < in_.end && *p == '-' && isDigit(static_cast<unsigned char>(p[1]));
-    if (negative) ++p;
-    std::size_t digits = digitsAt(p, in_.end);
-    long long value = numberAt(p, digits);
-    p += digits;
-    if (digits > 0 && p == in_.end) {
-        // A number that runs to the end of what is buffered.
-        in_.p = p;
-        while (in_.ensure(1) > 0 && isDigit(static_cast<unsigned char>(*in_.p))) {
-            if (digits++ < 10) value = value * 10 + (*in_.p - '0');
-            ++in_.p;
-        }
-        p = in_.p;
-    }
-    if (p < in_.end && *p == ' ') ++p;  // the blank that ends the word
-    in_.p = p;
-    if (negative) value = -value;
-    // A number of RTF is a signed 16-bit one; only \bin counts bytes beyond.
-    const bool counts = row != nullptr && row->word == RtfWord::Binary;
-    const long long most = counts ? INT_MAX : kRtfNumberMost;
-    value = std::max(-most - 1, std::min(value, most));
-    word(row, name, digits > 0, static_cast<int>(value));
-}
-
 void RtfReader::controlSymbol(unsigned char c) {
     const Dest dest = group().dest;
     switch (c) {
-        case '\'': {
-            if (in_.end - in_.p < 2) return;
-            const int high = hexValue(static_cast<unsigned char>(in_.p[0]));
-            const int low = hexValue(static_cast<unsigned char>(in_.p[1]));
-            if (high < 0 || low < 0) return;
-            in_.p += 2;
-            const char b = static_cast<char>(high * 16 + low);
-            if (b != '\0' && dest != Dest::Skip) byte(b);
-            return;
-        }
+        case '\'': return;  // no hexadecimal digits behind it: nothing
         case '\\': byte('\\'); return;
         case '{':
         case '}':
@@ -591,7 +457,6 @@ void RtfReader::controlSymbol(unsigned char c) {
         case '\n':
         case '\r':
             // A backslash at a line's end is a paragraph's end.
-            if (c == '\r' && in_.p < in_.end && *in_.p == '\n') ++in_.p;
             ++line_;
             if (dest == Dest::Topic) paragraphEnd();
             return;
@@ -610,19 +475,19 @@ void RtfReader::destination(Dest dest) {
     if (depth_ > 1) group().dest = dest;
 }
 
-void RtfReader::openGroup() {
+void RtfReader::openGroup(long offset) {
     if (depth_ == kGroupDepthMost) {
-        fatal("groups nested more than 512 deep at byte #", in_.offset());
+        fatal("groups nested more than 512 deep at byte #", offset);
         return;
     }
     Group g;
     if (depth_ > 0) g = group();
-    g.openedAt = in_.offset();
+    g.openedAt = offset;
     groups_[depth_++] = g;
 }
 
-// False when the group closed is the file's first one: the RTF ends there.
-bool RtfReader::closeGroup() {
+// The group closed; the file's first one ends the topic.
+void RtfReader::closeGroup() {
     const Dest dest = group().dest;
     if (dest == Dest::FontTable) commitFont();
     if (dest == Dest::Footnote && footnoteFirstDepth_ == depth_ && depth_ > footnoteDepth_ && footnote_.size() == 1 &&
@@ -637,46 +502,16 @@ bool RtfReader::closeGroup() {
         // (a picture reference cut short, a hotspot) goes out as its text.
         topicEnd();
         --depth_;
-        return false;
+        return;
     }
     const bool endsFootnote = dest == Dest::Footnote && depth_ == footnoteDepth_;
     --depth_;
     if (endsFootnote) endFootnote();
-    return true;
-}
-
-// What follows the file's last "}": only blanks, line ends and NULs.
-void RtfReader::trailing() {
-    for (;;) {
-        if (in_.ensure(1) == 0) return;
-        const char c = *in_.p;
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0' && c != '\x1a') {
-            fatal("unbalanced braces: the file's first group is closed in front of byte #, and more follows", in_.offset());
-            return;
-        }
-        if (c == '\n') ++line_;
-        ++in_.p;
-    }
-}
-
-void RtfReader::skipBinary(int count) {
-    std::size_t left = count > 0 ? static_cast<std::size_t>(count) : 0;
-    while (left > 0) {
-        const std::size_t n = in_.ensure(1);
-        if (n == 0) return;
-        const std::size_t k = n < left ? n : left;
-        in_.p += k;
-        left -= k;
-    }
 }
 
 void RtfReader::word(const RtfWordRow* row, std::string_view name, bool hasParam, int param) {
     Group& g = group();
     const RtfWord w = row != nullptr ? row->word : RtfWord::Skip;
-    if (row != nullptr && w == RtfWord::Binary) {
-        skipBinary(hasParam ? param : 0);
-        return;
-    }
     switch (g.dest) {
         case Dest::Skip: return;
         case Dest::FontTable:
@@ -740,7 +575,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Mac: break;
         case RtfWord::Deff:
             deff_ = hasParam ? param : 0;
-            look.font = deff_;
+            look.font = static_cast<std::int16_t>(deff_);
             break;
         case RtfWord::FontTable:
             destination(Dest::FontTable);
@@ -753,7 +588,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Footnote:
             if (depth_ > 1) beginFootnote();
             break;
-        case RtfWord::FontNumber: look.font = hasParam ? param : 0; break;
+        case RtfWord::FontNumber: look.font = static_cast<std::int16_t>(hasParam ? param : 0); break;
         case RtfWord::FamilyNil:
         case RtfWord::FamilyRoman:
         case RtfWord::FamilySwiss:
@@ -766,7 +601,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Blue: break;  // only their tables read them
         case RtfWord::Plain:
             g.chars = CharState{};
-            g.chars.look.font = deff_;
+            g.chars.look.font = static_cast<std::int16_t>(deff_);
             break;
         case RtfWord::Bold: attribute(kBold); break;
         case RtfWord::Italic: attribute(kItalic); break;
@@ -778,8 +613,8 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::Strike: attribute(kStrike); break;
         case RtfWord::SmallCaps: attribute(kSmallCaps); break;
         case RtfWord::Hidden: g.chars.hidden = on; break;
-        case RtfWord::FontSize: look.size = hasParam ? param : 24; break;
-        case RtfWord::Colour: look.colour = hasParam ? param : 0; break;
+        case RtfWord::FontSize: look.size = static_cast<std::int16_t>(hasParam ? param : 24); break;
+        case RtfWord::Colour: look.colour = static_cast<std::int16_t>(hasParam ? param : 0); break;
         case RtfWord::Pard:
             // The text read so far stands where the paragraph stood.
             settle();
@@ -843,7 +678,7 @@ void RtfReader::topicWord(const RtfWordRow* row, std::string_view name, bool has
         case RtfWord::RightDoubleQuote:
             byte(namedCharacter(row->word));
             break;
-        case RtfWord::Binary: break;  // read by word()
+        case RtfWord::Binary: break;  // passed over by the tokenizer
         case RtfWord::Skip: destination(Dest::Skip); break;
     }
 }
@@ -995,7 +830,7 @@ void RtfReader::emitPiece(PieceKind kind, std::string_view s, const PictureRef* 
     }
 }
 
-// A run of the reading buffer: copied in blocks of sixteen bytes, the last
+// A run of a piece of tokens: copied in blocks of sixteen bytes, the last
 // reaching into both buffers' room behind, where the run fits the room left.
 void RtfReader::appendRun(std::string_view run) {
     if (!kFastRoads || run.size() > kPendingMost - pendingSize_) {
@@ -1033,17 +868,17 @@ void RtfReader::emitFont(const Look& look) {
     fontEmitted_ = true;
     // A document switches between a few looks: each is made into a font
     // once, and kept in the slot its numbers choose.
-    const std::uint64_t mixed = (static_cast<std::uint64_t>(static_cast<unsigned>(look.font)) << 40) ^
-                                (static_cast<std::uint64_t>(static_cast<unsigned>(look.size)) << 24) ^
-                                (static_cast<std::uint64_t>(look.attributes) << 16) ^ static_cast<unsigned>(look.colour);
-    const std::size_t slot = static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> 58);
+    std::uint64_t numbers;
+    std::memcpy(&numbers, &look, sizeof numbers);
+    const std::size_t slot = static_cast<std::size_t>((numbers * 0x9E3779B97F4A7C15u) >> (64 - kFontSlotBits));
     CachedFont& c = fontCache_[slot];
-    if (!c.made || c.look != look) {
+    const bool fresh = !c.made || c.look != look;
+    if (fresh) {
         c.font = fontOf(look);
         c.look = look;
         c.made = true;
     }
-    sink_.font(c.font);
+    sink_.slotFont(c.font, static_cast<unsigned>(slot), fresh);
 }
 
 const FontEntry* RtfReader::fontEntry(int number) {
@@ -1444,6 +1279,11 @@ void RtfReader::ensureTopic() {
 // What comes before a piece of a paragraph goes out: the topic's start,
 // the row it stands in, a merged cell's end held back.
 void RtfReader::beforeContent() {
+    // Inside a topic's paragraph outside tables nothing is due.
+    if (topicBegun_ && !inTable_ && !inRow_ && !cellDeferred_) {
+        paraHasContent_ = true;
+        return;
+    }
     ensureTopic();
     if (inTable_ && !rowDefined()) {
         if (!tableWarned_) {
@@ -1626,8 +1466,49 @@ void RtfReader::topicEnd() {
 
 }  // namespace
 
-bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored) {
-    return RtfReader(f, rtfFile, sink, messages, ignored).read();
+bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored,
+             bool tokensOnOwnThread) {
+    RtfTokenizer tokenizer(f);
+    const auto readHere = [&] {
+        RtfTokenStream tokens(tokenizer);
+        return RtfReader(tokens, rtfFile, sink, messages, ignored).read();
+    };
+    if (!tokensOnOwnThread) return readHere();
+    // The bytes are taken apart on a thread of their own while the tokens
+    // before are acted on; where the system starts no thread, here.
+    Pipe pipe;
+    std::exception_ptr tokenFailure;
+    std::thread taker;
+    try {
+        taker = std::thread([&] {
+            try {
+                while (tokenizer.fill(pipe.piece())) pipe.send();
+                pipe.send();
+            } catch (const PipeStopped&) {
+                // The reading ended first.
+            } catch (...) {
+                tokenFailure = std::current_exception();
+            }
+            pipe.close();
+        });
+    } catch (const std::system_error&) {
+        return readHere();
+    }
+    bool read = false;
+    std::exception_ptr readFailure;
+    try {
+        RtfTokenStream tokens(pipe);
+        read = RtfReader(tokens, rtfFile, sink, messages, ignored).read();
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    // A reading that ends before the tokens do (a fatal fault) stops the
+    // tokenizer at its next piece.
+    pipe.stop();
+    taker.join();
+    if (readFailure) std::rethrow_exception(readFailure);
+    if (tokenFailure) std::rethrow_exception(tokenFailure);
+    return read;
 }
 
 }  // namespace helpc

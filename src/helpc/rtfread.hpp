@@ -49,7 +49,11 @@ constexpr std::size_t kColoursMost = 1000;     // entries of the colour table
 // Reads the RTF file from the stream, which the project names rtfFile: its
 // topics go to the sink, beginFile first, and every message about it to
 // messages. False after a fatal fault (braces that do not balance, with
-// the byte offset): the file's topics are then incomplete.
-bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored);
+// the byte offset): the file's topics are then incomplete. With
+// tokensOnOwnThread the bytes are taken apart on a thread of their own
+// (rtftokens) while the reader acts on the tokens before; the calls are the
+// same.
+bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& messages, IgnoredWords& ignored,
+             bool tokensOnOwnThread = false);
 
 }  // namespace helpc

@@ -7,17 +7,6 @@ namespace {
 
 constexpr std::size_t kRowCount = sizeof(kRtfWords) / sizeof(kRtfWords[0]);
 
-// The first eight letters of a name as one number, the first in the lowest
-// byte, the bytes behind a shorter name zero: with the name's length it
-// tells most names apart.
-constexpr std::size_t kRtfKeyLetters = 8;
-constexpr std::uint64_t rtfWordKey(std::string_view name) {
-    std::uint64_t key = 0;
-    const std::size_t n = name.size() < kRtfKeyLetters ? name.size() : kRtfKeyLetters;
-    for (std::size_t i = n; i-- > 0;) key = key << 8 | static_cast<unsigned char>(name[i]);
-    return key;
-}
-
 static_assert(kRowCount < 255, "a slot holds a row number");
 
 // The index of the names, built when the program is compiled: a slot holds
@@ -92,9 +81,11 @@ static_assert(everyNameFound(), "each control word has one row, found by its nam
 
 }  // namespace
 
-const RtfWordRow* findRtfWord(std::string_view name) {
+const RtfWordRow* findRtfWord(std::string_view name) { return findRtfWord(name, rtfWordKey(name)); }
+
+const RtfWordRow* findRtfWord(std::string_view name, std::uint64_t key) {
     if (name.size() > kRtfWordMost) return nullptr;
-    return lookUp(name, rtfWordKey(name));
+    return lookUp(name, key);
 }
 
 }  // namespace helpc

@@ -221,9 +221,22 @@ inline constexpr RtfWordRow kRtfWords[] = {
     {"private", RtfWord::Skip, false},
 };
 
+// The first eight letters of a name as one number, the first in the lowest
+// byte, the bytes behind a shorter name zero: with the name's length it
+// tells most names apart.
+constexpr std::size_t kRtfKeyLetters = 8;
+constexpr std::uint64_t rtfWordKey(std::string_view name) {
+    std::uint64_t key = 0;
+    const std::size_t n = name.size() < kRtfKeyLetters ? name.size() : kRtfKeyLetters;
+    for (std::size_t i = n; i-- > 0;) key = key << 8 | static_cast<unsigned char>(name[i]);
+    return key;
+}
+
 // The row of a control word's name (its letters, without the backslash and
-// the number); null for a word the reader does not act on.
+// the number); null for a word the reader does not act on. A reader that
+// made the name's key while it read the letters gives it.
 const RtfWordRow* findRtfWord(std::string_view name);
+const RtfWordRow* findRtfWord(std::string_view name, std::uint64_t key);
 
 // The control words have at most this many letters, as RTF writes them: a
 // longer run of letters is no word the reader acts on.

@@ -15,7 +15,7 @@ void record(Bytes& b, unsigned type, std::string_view data) {
 std::string zstring(std::string_view s) {
     Bytes b;
     b.zstring(s);
-    return std::move(b.str());
+    return b.take();
 }
 
 std::uint32_t colourRef(const Rgb& c) {
@@ -39,7 +39,7 @@ std::string windowRecord(const WindowDef& w) {
     b.u16(w.maximize);
     b.u32(colourRef(w.colour));
     b.u32(colourRef(w.nonScrollColour));
-    return std::move(b.str());
+    return b.take();
 }
 
 std::string systemFile(const HelpProject& project, bool compressed, std::uint32_t generated, std::uint32_t contents) {
@@ -56,7 +56,7 @@ std::string systemFile(const HelpProject& project, bool compressed, std::uint32_
     record(b, kSystemContents, c.view());
     for (const Macro& m : project.config) record(b, kSystemMacro, zstring(m.text));
     for (const WindowDef& w : project.windows) record(b, kSystemWindow, windowRecord(w));
-    return std::move(b.str());
+    return b.take();
 }
 
 }  // namespace helpc

@@ -16,6 +16,11 @@
 
 namespace helpc {
 
+// The slots of slotFont: enough that the looks of a document seldom share
+// one; a slot is named by a byte.
+constexpr unsigned kFontSlotBits = 8;
+constexpr unsigned kFontSlots = 1u << kFontSlotBits;
+
 class TopicSink {
 public:
     virtual ~TopicSink() = default;
@@ -32,6 +37,16 @@ public:
 
     // The pieces of a paragraph.
     virtual void font(const Font& font) = 0;          // the font of the text that follows
+    // The font of the text that follows, from a reader that keeps the fonts
+    // it hands on in kFontSlots slots: fresh when the slot holds a font it
+    // did not hold before (the first time it is named, always). A sink that
+    // keeps what it made of each slot's font looks a font up once per
+    // change; the others take it as font(font).
+    virtual void slotFont(const Font& font, unsigned slot, bool fresh) {
+        (void)slot;
+        (void)fresh;
+        this->font(font);
+    }
     virtual void text(std::string_view text) = 0;     // ANSI bytes, no NUL
     virtual void lineBreak() = 0;                     // \line
     virtual void tab() = 0;                           // \tab

@@ -743,6 +743,14 @@ bool dosSameFile(std::string_view a, std::string_view b) {
     return hostStat(a, &sa) && hostStat(b, &sb) && sameInode(sa, sb);
 }
 
+bool dosFileId(std::string_view dosName, DosFileId* id) {
+    struct stat st;
+    if (!hostStat(dosName, &st)) return false;
+    id->device = static_cast<unsigned long long>(st.st_dev);
+    id->inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
 bool dosSameTarget(std::string_view a, std::string_view b) {
     std::string ha = walkLinks(a).host;
     std::string hb = walkLinks(b).host;

@@ -309,6 +309,17 @@ bool dosIsDirectory(std::string_view dosName);
 bool dosIsRegular(std::string_view dosName);
 // The two DOS names name the same existing host file.
 bool dosSameFile(std::string_view a, std::string_view b);
+// Which host file a name leads to (symbolic links followed), as two names of
+// one file share it: a test of many names against each other stats each once.
+struct DosFileId {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    friend bool operator<(const DosFileId& a, const DosFileId& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    }
+};
+// False when no file of the DOS name exists.
+bool dosFileId(std::string_view dosName, DosFileId* id);
 // The two DOS names would name one host file: the same existing file, or,
 // where neither exists yet, the same last part in the same directory. A
 // symbolic link whose target does not exist stands for the target's name.

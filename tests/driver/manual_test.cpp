@@ -129,6 +129,19 @@ TEST_F(Manual, TwoRunsAtOnce) {
     EXPECT_EQ(filesOf("b"), filesOf("alone"));
 }
 
+// Where the system starts no thread, the pages are converted on the one
+// the run has, into the same files.
+TEST_F(Manual, NoThreadStartedChangesNothing) {
+    std::string alone;
+    ASSERT_EQ(convertInto("alone", 1, alone), 0);
+    fs::create_directory("none");
+    const e2e::ProgramRun run = e2e::runProgram(dir_, {"--manual", "-j8", "-onone", "m/p0.html"},
+                                                e2e::withFaults({{"TOPICC_FAULT_NO_THREADS", "1"}}));
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(filesOf("none"), filesOf("alone"));
+}
+
 TEST_F(Manual, AFailedPageIsNamedAndLeftOut) {
     std::string console;
     EXPECT_EQ(convertInto("out", 4, console, {"m/p0.html", "m/gone.html"}), 1);

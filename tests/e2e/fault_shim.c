@@ -19,10 +19,13 @@
  *   TOPICC_FAULT_KILL_AT_RENAME=<name> the process is killed by SIGKILL when
  *                                 it is about to rename or link a file into
  *                                 place under a name whose last part is <name>
+ *   TOPICC_FAULT_NO_THREADS=1     pthread_create() fails with EAGAIN, as where
+ *                                 a process may start no more threads
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -131,4 +134,11 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
         return -1;
     }
     return real(fromDir, from, toDir, to, flags);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+    static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    if (real == NULL) real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))next("pthread_create");
+    if (isSet("TOPICC_FAULT_NO_THREADS")) return EAGAIN;
+    return real(thread, attr, start, arg);
 }

@@ -46,6 +46,7 @@ struct RunSetup {
     std::string stdoutFile;  // standard output goes into this file instead of being captured
     int user = -1;           // the program runs as this user (and group), where it is not -1
     std::size_t addressSpace = 0;  // the most address space of the program, in bytes; 0: as the test has it
+    const char* program = TOPICC_BINARY;  // the program run (its argument vector names it topicc all the same)
 };
 
 // The environment that loads the fault shim with the faults given. A
@@ -125,7 +126,7 @@ inline pid_t startProgram(const std::filesystem::path& dir, const std::vector<st
             }
         }
         ::alarm(kRunLimitSeconds);
-        ::execv(TOPICC_BINARY, argv.data());
+        ::execv(setup != nullptr ? setup->program : TOPICC_BINARY, argv.data());
         ::_exit(127);
     }
     for (auto [pipeFds, readEnd] : {std::pair<int*, int*>{fds, outFd}, {errFds, errFd}}) {

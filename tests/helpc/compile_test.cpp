@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../diagnostics/text_sink.hpp"
@@ -112,6 +116,160 @@ TEST_F(Compile, FatalFaultsWriteNoHelpFile) {
     EXPECT_EQ(helpc::compileProject(path("nothing.hpj"), {}, sink), 1);
     EXPECT_EQ(said(), "Error   nothing.hpj: project file not found or not readable\nWarnings    : 0\nErrors      : 1\n"
                       "Help file   : not written\n");
+}
+
+// A topic file of many paragraphs behind what the test puts in front: more
+// pieces than the threads hand on at once, and runs enough for several
+// compressing threads.
+std::string manyParagraphs(const std::string& front) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}#{\\footnote start}${\\footnote Start}\n" + front;
+    for (int i = 0; i < 30000; ++i) {
+        rtf += "Paragraph " + std::to_string(i) + " of {\\b words}, a {\\uldb jump}{\\v start} and more.\\par\n";
+    }
+    return rtf + "}";
+}
+
+// Where the system starts no thread, the reading, the taking apart and the
+// compression all go on the calling thread: the same help file and report.
+TEST_F(Compile, NoThreadStartedChangesNothing) {
+    put("t.rtf", manyParagraphs(""));
+    for (const char* compress : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(compress);
+        put("help.hpj", std::string("[OPTIONS]\nCOMPRESS=") + compress + "\n[FILES]\nt.rtf\n");
+        e2e::RunSetup threads;
+        e2e::RunSetup none = e2e::withFaults({{"TOPICC_FAULT_NO_THREADS", "1"}});
+        std::string hlp[2];
+        for (e2e::RunSetup* setup : {&threads, &none}) {
+            setup->program = TOPICHC_BINARY;
+            setup->env.emplace_back("SOURCE_DATE_EPOCH", "1000000000");
+            const e2e::ProgramRun run = e2e::runProgram(dir, {"help.hpj"}, *setup);
+            ASSERT_TRUE(run.exited) << run.err;
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find("Errors      : 0\n"), std::string::npos) << run.out;
+            hlp[setup == &none] = e2e::readWhole(dir / "help.hlp");
+        }
+        EXPECT_GT(hlp[0].size(), 256 * 1024u);
+        EXPECT_TRUE(hlp[0] == hlp[1]);
+    }
+}
+
+// The help file and the report are the same whatever the cores the run
+// is given: on one the run has no thread of its own, on two the reading
+// has one, on three the taking apart one more, on all the topics are
+// compressed on several.
+TEST_F(Compile, TheSameHelpFileWhateverTheCores) {
+    cpu_set_t given;
+    ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &given)) cpus.push_back(c);
+    }
+    put("t.rtf", manyParagraphs(""));
+    ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
+    for (const char* compress : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(compress);
+        put("help.hpj", std::string("[OPTIONS]\nCOMPRESS=") + compress + "\n[FILES]\nt.rtf\n");
+        std::string first, firstSaid;
+        for (std::size_t cores : {std::size_t{1}, std::size_t{2}, std::size_t{3}, cpus.size()}) {
+            if (cores > cpus.size()) continue;
+            SCOPED_TRACE(cores);
+            int status = -1;
+            std::thread run([&] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (std::size_t i = 0; i < cores; ++i) CPU_SET(cpus[i], &set);
+                if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0) {
+                    status = helpc::compileProject(path("help.hpj"), {}, sink);
+                }
+            });
+            run.join();
+            EXPECT_EQ(status, 0);
+            const std::string out = said();
+            const std::string hlp = e2e::readWhole(dir / "help.hlp");
+            if (first.empty()) {
+                first = hlp;
+                firstSaid = out;
+                EXPECT_GT(first.size(), 256 * 1024u);
+            } else {
+                EXPECT_TRUE(hlp == first);
+                EXPECT_EQ(out, firstSaid);
+            }
+        }
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// A run that runs out of memory (here the writer, reading a picture larger
+// than the memory left, while the reading goes on on its own thread) ends
+// as a fatal fault: no help file, no temporary file, no lock, the old help
+// file as it was.
+TEST_F(Compile, MemoryThatRunsOutIsReported) {
+#if defined(TOPICC_ASAN) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's program needs more address space than the limit";
+#endif
+    put("t.rtf", manyParagraphs("\\{bmc big.bmp\\}\\par\n"));
+    put("big.bmp", "");
+    fs::resize_file(dir / "big.bmp", std::uintmax_t{256} << 20);  // a hole: no disk taken
+    put("help.hlp", "old");
+    e2e::RunSetup small;
+    small.program = TOPICHC_BINARY;
+    small.addressSpace = std::size_t{256} << 20;
+    for (const char* compress : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(compress);
+        put("help.hpj", std::string("[OPTIONS]\nCOMPRESS=") + compress + "\n[FILES]\nt.rtf\n");
+        const e2e::ProgramRun run = e2e::runProgram(dir, {"help.hpj"}, small);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("Error   help.hpj: out of memory: no help file written\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Help file   : not written\n"), std::string::npos) << run.out;
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"big.bmp", "help.hlp", "help.hpj", "t.rtf"}));
+        EXPECT_EQ(e2e::readWhole(dir / "help.hlp"), "old");
+    }
+}
+
+// A disk that fills, at once or in the middle of the topics while the
+// reading goes on, leaves the old help file and no temporary one, and the
+// message names the help file.
+TEST_F(Compile, AFullDiskLeavesTheOldHelpFile) {
+    put("t.rtf", manyParagraphs(""));
+    put("help.hpj", "[OPTIONS]\nCOMPRESS=TRUE\n[FILES]\nt.rtf\n");
+    fs::create_directories(dir / "disk");
+    put("disk/help.hlp", "old");
+    for (const char* room : {"0", "100000"}) {
+        SCOPED_TRACE(room);
+        e2e::RunSetup full = e2e::withFaults({{"TOPICC_FAULT_FULL", (dir / "disk").string()}, {"TOPICC_FAULT_FULL_ROOM", room}});
+        full.program = TOPICHC_BINARY;
+        const e2e::ProgramRun run = e2e::runProgram(dir, {"-o", "disk/help.hlp", "help.hpj"}, full);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("Error   disk/help.hlp: the help file could not be written\n"), std::string::npos) << run.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "disk"), fs::directory_iterator()), 1);
+        EXPECT_EQ(e2e::readWhole(dir / "disk" / "help.hlp"), "old");
+    }
+}
+
+// A read of an RTF file that fails, at its start or in the middle while the
+// bytes are taken apart on their own thread, leaves out the rest of that
+// file and says so; it is no fault of the RTF, and the next file is read.
+TEST_F(Compile, AFileThatCannotBeReadOnIsLeftOut) {
+    put("t.rtf", manyParagraphs(""));
+    put("u.rtf", kTopic);
+    put("help.hpj", "[FILES]\nt.rtf\nu.rtf\n");
+    for (const auto& [after, topics] : {std::pair{"0", "2"}, std::pair{"1000000", "3"}}) {
+        SCOPED_TRACE(after);
+        e2e::RunSetup failing = e2e::withFaults({{"TOPICC_FAULT_READ", "t.rtf"}, {"TOPICC_FAULT_READ_AFTER", after}});
+        failing.program = TOPICHC_BINARY;
+        const e2e::ProgramRun run = e2e::runProgram(dir, {"help.hpj"}, failing);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("\nError   t.rtf: read error: the rest of the file is left out\nTopics      : " +
+                               std::string(topics) + "\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("Errors      : 1\n"), std::string::npos) << run.out;
+    }
 }
 
 // Another run that writes the same help file is waited for as topicc waits

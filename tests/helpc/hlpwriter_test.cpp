@@ -68,13 +68,14 @@ TEST(HlpWriter, SampleDumpsBackAsWritten) {
 // The fields that the viewer does not read, as the 1992 compiler fills
 // them: file headers, block headers, record links, topic headers, and the
 // TOPICOFFSETs of the look-up files, in a topic long enough for many blocks
-// and records that run on into the next block.
+// and records that run on into the next block, and compressed for several
+// runs of blocks.
 TEST(HlpWriter, FieldsAsTheCompilerWritesThem) {
     ScratchFolder dir;
     for (bool compress : {false, true}) {
         SCOPED_TRACE(compress ? "LZ77" : "plain");
         MessageLog log;
-        const std::string bytes = writeSample(dir, compress, 600, log);
+        const std::string bytes = writeSample(dir, compress, compress ? 12000 : 600, log);
         ASSERT_FALSE(bytes.empty()) << log.all();
         HelpContainer c;
         std::string problem;
@@ -94,6 +95,11 @@ TEST(HlpWriter, FieldsAsTheCompilerWritesThem) {
         TopicData t;
         ASSERT_TRUE(readTopic(topicFile, sys, nullptr, &t, &problem)) << problem;
         ASSERT_GE(t.blocks.size(), compress ? 6u : 20u);
+        std::size_t expanded = 0;
+        for (const TopicRecord& r : t.records) expanded += r.blockSize;
+        if (compress) {
+            EXPECT_GT(expanded, 2 * kTopicRunBytes);
+        }
         // Every block but the last is whole; a compressed one expands to
         // at most 16384 bytes.
         EXPECT_EQ(topicFile.size() / 4096, t.blocks.size() - 1);
