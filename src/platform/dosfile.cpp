@@ -651,9 +651,20 @@ int dosLockName(std::string_view dosName, DosNameLock* lock, const DosLockWait& 
     bool locked = false;
     // The lock file is removed by its holder before it gives the lock up, so
     // a run that gets the lock of a file no longer under the name tries again.
+    // A lock file that is there before this run opens it was left by a holder
+    // that was killed, and only then can temporary files have been left too:
+    // only then is the folder looked through for them (a manual's run takes
+    // a lock for each of its many files in one folder).
+    bool left = true;
     for (;;) {
         if (irregularLock(lockName)) return kDosLockNotRegular;
-        fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        left = true;
+        fd = ::open(lockName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            left = false;
+            fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) continue;  // made meanwhile by another run
+        }
         if (fd < 0) {
             if (errno == EINTR) continue;
             return errno == ELOOP || errno == EISDIR ? kDosLockNotRegular : 1;
@@ -675,7 +686,7 @@ int dosLockName(std::string_view dosName, DosNameLock* lock, const DosLockWait& 
         }
         ::close(fd);
     }
-    if (locked) removeStaleTemps(host);
+    if (locked && left) removeStaleTemps(host);
     lock->fd = fd;
     return 0;
 }

@@ -432,13 +432,20 @@ TEST_F(DosHost, ReplaceAppearsWholeOrLeavesTheOldText) {
 
 // The lock is a file beside the locked one while it is held. Its holder
 // removes the temporary files of that name that a killed run left, and
-// nothing else.
+// nothing else. Such a run leaves its lock file too: where none is left,
+// the folder is not looked through.
 TEST_F(DosHost, NameLockRemovesWhatAKilledHolderLeft) {
     const char* const stale[] = {"p.hpj.topicc-Ab9xYz", "p.hpj.topicc-000000"};
     const char* const kept[] = {"p.hpj", "p.hpj.topicc-12345", "p.hpj.topicc-1234567", "p.hpj.topicc-ab-cde",
                                 "q.hpj.topicc-Ab9xYz", "p.hpj.backup"};
     for (const char* name : stale) e2e::writeWhole(file(name), "x");
     for (const char* name : kept) e2e::writeWhole(file(name), "x");
+    {
+        DosNameLock fresh;
+        ASSERT_EQ(dosLockName(file("p.hpj"), &fresh), 0);
+        for (const char* name : stale) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "p.hpj.topicc-lock"));
     e2e::writeWhole(file("p.hpj.topicc-lock"), "");  // left by a killed holder: free
     DosNameLock lock;
     ASSERT_EQ(dosLockName(file("p.hpj"), &lock), 0);
