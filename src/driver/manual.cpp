@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +23,7 @@
 #include "links/pagemap.hpp"
 #include "platform/cores.hpp"
 #include "platform/listing.hpp"
+#include "platform/threads.hpp"
 #include "settings/sizes.hpp"
 
 namespace fs = std::filesystem;
@@ -107,22 +107,6 @@ struct Page {
     std::string shortTitle;  // without the manual's name
     std::vector<std::string> keywords;  // the texts of its keyword footnotes
 };
-
-// Up to n threads running body, as many as the system starts: none when
-// it starts none, so that the caller does the work itself.
-template <typename Body>
-std::vector<std::thread> startThreads(unsigned n, const Body& body) {
-    std::vector<std::thread> threads;
-    threads.reserve(n);  // so that only the start of a thread can fail below
-    for (unsigned t = 0; t < n; ++t) {
-        try {
-            threads.emplace_back(body);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    return threads;
-}
 
 // Runs work(i) for every i below count on `jobs` threads at once, and
 // then(i) on the calling thread for each i in turn, as soon as work(i) and

@@ -1,8 +1,9 @@
 #include "helpc/handoff.hpp"
 
 #include <cstring>
-#include <system_error>
 #include <thread>
+
+#include "platform/threads.hpp"
 
 namespace helpc {
 
@@ -53,21 +54,17 @@ bool HandOff::run(const Reading& reading, bool ownThread) {
     if (!ownThread) return reading(sink_, messages_);
     bool result = false;
     std::exception_ptr readFailure;
-    std::thread reader;
-    try {
-        reader = std::thread([&] {
-            try {
-                result = reading(*this, *this);
-                if (!pipe_.piece().empty()) pipe_.send();
-            } catch (...) {
-                readFailure = std::current_exception();
-            }
-            pipe_.close();
-        });
-    } catch (const std::system_error&) {
-        // The system starts no thread: the reading makes its calls itself.
-        return reading(sink_, messages_);
-    }
+    std::thread reader = startThread([&] {
+        try {
+            result = reading(*this, *this);
+            if (!pipe_.piece().empty()) pipe_.send();
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        pipe_.close();
+    });
+    // The system starts no thread: the reading makes its calls itself.
+    if (!reader.joinable()) return reading(sink_, messages_);
     std::exception_ptr writeFailure;
     Bytes piece;
     while (pipe_.take(piece)) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 #include "common/outputlock.hpp"
 #include "helpc/btree.hpp"
 #include "helpc/hlpbytes.hpp"
+#include "platform/threads.hpp"
 
 namespace helpc {
 
@@ -47,19 +47,16 @@ bool HelpFileSystem::open(const std::string& hostName, std::string* why, const s
     }
     file_.reset(f);
     if (ownThread) {
-        try {
-            writing_ = std::thread([this] {
-                Bytes piece;
-                while (pipe_.take(piece)) {
-                    if (!writeFailed_ && dosWriteBytes(file_.get(), piece.view().data(), piece.size()) != 0) {
-                        writeFailed_ = true;
-                    }
-                    pipe_.giveBack(std::move(piece));
+        // Where the system starts no thread, the bytes go from this one.
+        writing_ = startThread([this] {
+            Bytes piece;
+            while (pipe_.take(piece)) {
+                if (!writeFailed_ && dosWriteBytes(file_.get(), piece.view().data(), piece.size()) != 0) {
+                    writeFailed_ = true;
                 }
-            });
-        } catch (const std::system_error&) {
-            // The bytes go from this thread.
-        }
+                pipe_.giveBack(std::move(piece));
+            }
+        });
     }
     // The header, written again once the directory's place is known.
     put(std::string(kHelpHeaderSize, '\0'));
@@ -75,7 +72,7 @@ void HelpFileSystem::put(std::string_view bytes) {
     }
     while (!bytes.empty()) {
         Bytes& piece = pipe_.piece();
-        const std::size_t n = std::min(bytes.size(), Pipe::kPieceBytes - std::min(piece.size(), Pipe::kPieceBytes));
+        const std::size_t n = std::min(bytes.size(), Pipe::kPieceBytes - piece.size());
         std::memcpy(piece.extend(n), bytes.data(), n);
         bytes.remove_prefix(n);
         if (pipe_.full()) pipe_.send();

@@ -54,8 +54,7 @@ const ContextTable::Entry* ContextTable::define(std::string_view name, std::uint
                                                 const PlaceRef& place) {
     const auto [at, made] = index_.insert(hash, static_cast<std::uint32_t>(entries_.size()));
     if (!made) return &entries_[at];
-    entries_.push_back({std::string(name), offset, place});
-    hashes_.push_back(hash);
+    entries_.push_back({std::string(name), hash, offset, place});
     return nullptr;
 }
 
@@ -67,9 +66,7 @@ const ContextTable::Entry* ContextTable::find(std::uint32_t hash) const {
 std::string ContextTable::file() const {
     std::vector<std::pair<std::int32_t, std::uint32_t>> sorted;
     sorted.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        sorted.emplace_back(static_cast<std::int32_t>(hashes_[i]), entries_[i].offset);
-    }
+    for (const Entry& e : entries_) sorted.emplace_back(static_cast<std::int32_t>(e.hash), e.offset);
     std::sort(sorted.begin(), sorted.end());
     BTreeBuilder tree({0x0002, kLookupPageSize, "L4"});
     for (const auto& [hash, offset] : sorted) {

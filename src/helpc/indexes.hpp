@@ -56,6 +56,7 @@ class ContextTable {
 public:
     struct Entry {
         std::string name;  // as first given
+        std::uint32_t hash = 0;
         std::uint32_t offset = 0;  // a mark, until resolved
         PlaceRef place;
     };
@@ -77,7 +78,6 @@ public:
 private:
     HashIndex index_;
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> hashes_;  // of each entry
 };
 
 // The jumps and popups into this help file, one entry per distinct target

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "helpc/pipe.hpp"
 #include "helpc/rtftokens.hpp"
+#include "platform/threads.hpp"
 #include "helpc/rtfwords.hpp"
 #include "platform/blocks.hpp"
 
@@ -1478,22 +1478,18 @@ bool readRtf(DosFile* f, const std::string& rtfFile, TopicSink& sink, Messages& 
     // before are acted on; where the system starts no thread, here.
     Pipe pipe;
     std::exception_ptr tokenFailure;
-    std::thread taker;
-    try {
-        taker = std::thread([&] {
-            try {
-                while (tokenizer.fill(pipe.piece())) pipe.send();
-                pipe.send();
-            } catch (const PipeStopped&) {
-                // The reading ended first.
-            } catch (...) {
-                tokenFailure = std::current_exception();
-            }
-            pipe.close();
-        });
-    } catch (const std::system_error&) {
-        return readHere();
-    }
+    std::thread taker = startThread([&] {
+        try {
+            while (tokenizer.fill(pipe.piece())) pipe.send();
+            pipe.send();
+        } catch (const PipeStopped&) {
+            // The reading ended first.
+        } catch (...) {
+            tokenFailure = std::current_exception();
+        }
+        pipe.close();
+    });
+    if (!taker.joinable()) return readHere();
     bool read = false;
     std::exception_ptr readFailure;
     try {

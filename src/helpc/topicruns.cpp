@@ -1,7 +1,7 @@
 #include "helpc/topicruns.hpp"
 
 #include <algorithm>
-#include <system_error>
+#include "platform/threads.hpp"
 
 namespace helpc {
 
@@ -77,17 +77,9 @@ void layRun(TopicRun& run, bool compressed, Lz77Encoder& encoder) {
 TopicRuns::TopicRuns(bool compressed, unsigned threads)
     : compressed_(compressed), encoder_(kTopicBlockData, kTopicExpandedMost) {
     if (!compressed) return;  // a plain run is laid out at once
-    // The room for the threads first, so that only the start of a thread
-    // can fail below: a thread that the system will not start leaves the
-    // runs to those started, or to the calling thread.
-    threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    // A thread that the system will not start leaves the runs to those
+    // started, or to the calling thread.
+    threads_ = startThreads(threads, [this] { work(); });
 }
 
 TopicRuns::~TopicRuns() {
