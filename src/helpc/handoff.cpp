@@ -31,7 +31,7 @@ struct Values {
     void font(Font& f) {
         string(f.face);
         f.family = static_cast<FontFamily>(byte());
-        f.halfPoints = static_cast<std::uint8_t>(byte());
+        f.halfPoints = integer();
         f.attributes = static_cast<std::uint8_t>(byte());
         f.colour.red = static_cast<std::uint8_t>(byte());
         f.colour.green = static_cast<std::uint8_t>(byte());
@@ -254,14 +254,16 @@ void HandOff::keyword(const std::string& keyword, const Place& pl) {
 
 void HandOff::put(char*& p, const Font& f) {
     put(p, f.face);
-    const char values[6] = {static_cast<char>(f.family), static_cast<char>(f.halfPoints), static_cast<char>(f.attributes),
-                            static_cast<char>(f.colour.red), static_cast<char>(f.colour.green), static_cast<char>(f.colour.blue)};
-    std::memcpy(p, values, 6);
-    p += 6;
+    *p++ = static_cast<char>(f.family);
+    put(p, static_cast<std::uint32_t>(f.halfPoints));  // as the RTF gives it: the writer keeps it to its range
+    const char values[4] = {static_cast<char>(f.attributes), static_cast<char>(f.colour.red),
+                            static_cast<char>(f.colour.green), static_cast<char>(f.colour.blue)};
+    std::memcpy(p, values, 4);
+    p += 4;
 }
 
 void HandOff::font(const Font& f) {
-    char* p = call(Call::Font, room(f.face) + 6);
+    char* p = call(Call::Font, room(f));
     put(p, f);
     made();
 }
@@ -269,7 +271,7 @@ void HandOff::font(const Font& f) {
 // A slot's font goes over once; then only the slot.
 void HandOff::slotFont(const Font& f, unsigned slot, bool fresh) {
     if (fresh) {
-        char* p = call(Call::FreshSlotFont, 1 + room(f.face) + 6);
+        char* p = call(Call::FreshSlotFont, 1 + room(f));
         *p++ = static_cast<char>(slot);
         put(p, f);
     } else {

@@ -110,6 +110,8 @@ private:
     }
     static void put(char*& p, const Font& f);
     static constexpr std::size_t room(std::string_view s) { return 4 + s.size(); }
+    // A font: its face, its family, its size in four bytes, its attributes and colour.
+    static std::size_t room(const Font& f) { return room(f.face) + 1 + 4 + 4; }
     char* call(Call c, std::size_t room) {
         char* p = pipe_.piece().extend(1 + room);
         *p = static_cast<char>(c);

@@ -48,7 +48,8 @@ void Bytes::fixedString(std::string_view text, std::size_t width) {
 
 std::string Bytes::take() {
     std::string out(view());
-    size_ = 0;
+    data_.reset();
+    size_ = capacity_ = 0;
     return out;
 }
 

@@ -76,7 +76,8 @@ public:
     std::string_view view() const { return std::string_view(data_.get(), size_); }
     // A copy of the bytes.
     std::string str() const { return std::string(view()); }
-    // The bytes as a string; the buffer is empty then.
+    // The bytes as a string, copied; the buffer is empty then, its room
+    // given up.
     std::string take();
     // Empty, its room kept for the next bytes.
     void clear() { size_ = 0; }

@@ -574,8 +574,9 @@ void HelpWriter::text(std::string_view text) {
     State& s = *state_;
     if (text.empty()) return;
     s.piece();
-    // Most text fits the paragraph with room to spare.
-    if (!s.inRow && s.para.length() + text.size() <= kParagraphMost) {
+    // Most text fits the paragraph with room to spare: room()'s test, for
+    // a paragraph outside a row.
+    if (!s.inRow && s.para.length() + text.size() <= kParagraphMost && s.para.commands().size() <= kCommandsMost) {
         s.para.text(text);
         return;
     }

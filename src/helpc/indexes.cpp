@@ -96,14 +96,11 @@ std::string keywordKey(std::string_view keyword) {
     return key;
 }
 
-bool KeywordTable::add(std::string_view keyword, std::uint32_t offset) {
+void KeywordTable::add(std::string_view keyword, std::uint32_t offset) {
     Keyword& k = keywords_[keywordKey(keyword)];
     if (k.spelling.empty()) k.spelling.assign(keyword);
     // The places come in ascending order: one named twice is the last.
-    if (!k.offsets.empty() && k.offsets.back() == offset) return false;
-    k.offsets.push_back(offset);
-    ++entries_;
-    return true;
+    if (k.offsets.empty() || k.offsets.back() != offset) k.offsets.push_back(offset);
 }
 
 KeywordTable::Files KeywordTable::files() const {

@@ -106,8 +106,8 @@ private:
 // sees them; the first spelling is kept.
 class KeywordTable {
 public:
-    // False when the keyword already names that place.
-    bool add(std::string_view keyword, std::uint32_t offset);
+    // The keyword at that place, once however often it is named there.
+    void add(std::string_view keyword, std::uint32_t offset);
     // Every place made a TOPICOFFSET: offsetOf(mark). Two places of a
     // keyword that are one TOPICOFFSET (a topic's start and its first
     // paragraph) are one entry.

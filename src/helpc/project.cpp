@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "common/utils.hpp"
+#include "platform/ascii.hpp"
 #include "platform/dosdir.hpp"
 #include "platform/dosfile.hpp"
 

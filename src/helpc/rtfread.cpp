@@ -1,30 +1,30 @@
 #include "helpc/rtfread.hpp"
 
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstring>
-
 #include <exception>
 #include <thread>
 
 #include "helpc/pipe.hpp"
 #include "helpc/rtftokens.hpp"
-#include "platform/threads.hpp"
 #include "helpc/rtfwords.hpp"
+#include "platform/ascii.hpp"
 #include "platform/blocks.hpp"
+#include "platform/threads.hpp"
 
 namespace helpc {
 
 void IgnoredWords::add(std::string_view name, const Place& place) {
     ++total_;
-    for (Word& w : words_) {
-        if (w.name == name) {
-            ++w.count;
-            return;
-        }
+    const auto it = index_.find(name);
+    if (it != index_.end()) {
+        ++words_[it->second].count;
+        return;
     }
-    if (words_.size() < kListedMost) words_.push_back(Word{std::string(name), 1, place});
+    if (words_.size() == kListedMost) return;
+    index_.emplace(std::string(name), words_.size());
+    words_.push_back(Word{std::string(name), 1, place});
 }
 
 namespace {
@@ -135,7 +135,6 @@ std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
 }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 class RtfReader {
 public:
@@ -358,12 +357,8 @@ bool RtfReader::read() {
             continue;
         }
         switch (kind) {
-            case RtfToken::Text: textRun(tokens_.text()); break;
-            case RtfToken::Word: {
-                const RtfWordToken w = tokens_.word();
-                word(w.row, w.name, w.hasParam, w.param);
-                break;
-            }
+            case RtfToken::Text:
+            case RtfToken::Word: break;  // taken in front of the switch
             case RtfToken::Symbol:
                 groupStart_ = groupStart;  // "\*" looks at it
                 controlSymbol(tokens_.character());
@@ -744,7 +739,6 @@ void RtfReader::commitFont() {
     }
     fonts_.push_back(fontDraft_);
     lastFont_ = nullptr;  // the vector may have moved
-    forgetFonts();
 }
 
 // Each colour ends with its ";", the first (the default colour) often
@@ -931,11 +925,11 @@ void RtfReader::escapedBrace(char brace) {
     }
     const std::string_view s = scanned_;
     PictureRef picture;
-    bool matched = s.size() > 4 && lower(s[0]) == 'b' && lower(s[1]) == 'm' && isBlank(s[3]);
+    bool matched = s.size() > 4 && lowerAscii(s[0]) == 'b' && lowerAscii(s[1]) == 'm' && isBlank(s[3]);
     if (matched) {
         matched = false;
         for (const PictureWord& w : kPictureWords) {
-            if (lower(s[2]) == w.letter) {
+            if (lowerAscii(s[2]) == w.letter) {
                 picture.align = w.align;
                 matched = true;
             }
@@ -959,7 +953,7 @@ void RtfReader::scanPicture(std::string_view s) {
     static constexpr std::string_view kPrefix = "bm";
     bool possible = scanned_.size() <= 4 + kPictureNameMost;
     for (std::size_t i = 0; possible && i < scanned_.size() && i < 4; ++i) {
-        const char c = lower(scanned_[i]);
+        const char c = lowerAscii(scanned_[i]);
         if (i < 2) {
             possible = c == kPrefix[i];
         } else if (i == 2) {

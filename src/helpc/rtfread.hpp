@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,7 @@ public:
 
 private:
     std::vector<Word> words_;
+    std::map<std::string, std::size_t, std::less<>> index_;  // of words_, by name: a foreign file may hold many
     unsigned long total_ = 0;
 };
 

@@ -67,6 +67,8 @@ std::string longRtf() {
                " with {\\b bold} and {\\f1\\cf1 coloured} text, a {\\uldb jump}{\\v start}\\tab and more.\\par\r\n";
         if (i % 500 == 250) rtf += "#{\\footnote " + std::string(1100, 'x') + "}\\unknownword\r\n";
         if (i % 300 == 0) rtf += "\\trowd\\cellx1000\\cellx2000\\intbl one\\cell two\\cell\\row\\pard\r\n";
+        // Sizes a byte does not hold, which the writer keeps to its range.
+        if (i % 700 == 1) rtf += "{\\fs300 large} and {\\fs-4 small}\\par\r\n";
     }
     return rtf + "\\page}";
 }
