@@ -26,6 +26,7 @@
 #include "helpc/model.hpp"
 #include "helpc/pipe.hpp"
 #include "helpc/topicsink.hpp"
+#include "platform/blocks.hpp"
 
 namespace helpc {
 
@@ -135,7 +136,6 @@ private:
 
     // What the calls are read back into, kept for the next: in cache
     // lines of their own, away from the reading thread's.
-    static constexpr std::size_t kCacheLine = 64;
     alignas(kCacheLine) TopicStart topic_;
     Font font_;
     std::array<Font, kFontSlots> slotFonts_;

@@ -73,7 +73,7 @@ void HelpFileSystem::put(std::string_view bytes) {
     while (!bytes.empty()) {
         Bytes& piece = pipe_.piece();
         const std::size_t n = std::min(bytes.size(), Pipe::kPieceBytes - piece.size());
-        std::memcpy(piece.extend(n), bytes.data(), n);
+        piece.bytes(bytes.substr(0, n));
         bytes.remove_prefix(n);
         if (pipe_.full()) pipe_.send();
     }

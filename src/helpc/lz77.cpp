@@ -86,11 +86,7 @@ void Lz77Encoder::insertUpTo(std::size_t end) {
     const std::size_t last = history_.size() >= kShortest ? history_.size() - kShortest + 1 : 0;
     end = std::min(end, last);
     const auto* h = reinterpret_cast<const unsigned char*>(history_.data());
-    for (; inserted_ < end; ++inserted_) {
-        const std::size_t k = hashAt(h + inserted_);
-        chain_[inserted_] = head_[k];
-        head_[k] = static_cast<std::uint32_t>(base_ + inserted_ + 1);
-    }
+    for (; inserted_ < end; ++inserted_) chainIn(inserted_, hashAt(h + inserted_));
 }
 
 // The longest copy for the bytes at `at`, at most `most` long (no byte in
@@ -155,10 +151,6 @@ std::size_t Lz77Encoder::encode(std::string_view data, const std::vector<std::si
     const std::size_t end = history_.size();
     // A position is hashed by its three bytes: the last two wait for more.
     const std::size_t hashable = end >= kShortest ? end - kShortest + 1 : 0;
-    const auto insert = [this](std::size_t at, std::size_t k) {
-        chain_[at] = head_[k];
-        head_[k] = static_cast<std::uint32_t>(base_ + at + 1);
-    };
     const bool limited = expandedMost_ != std::numeric_limits<std::size_t>::max();
     std::size_t next = 0;  // the next protected byte: protect[next]
     std::size_t& at = at_;
@@ -182,7 +174,7 @@ std::size_t Lz77Encoder::encode(std::string_view data, const std::vector<std::si
                 }
                 if (most >= kShortest) found = matchAt(at, most, head_[k]);
             }
-            insert(at, k);
+            chainIn(at, k);
         }
         const std::size_t length = found & 0xFF;
         if (length >= kShortest) {
@@ -191,7 +183,7 @@ std::size_t Lz77Encoder::encode(std::string_view data, const std::vector<std::si
             out_.push_back(static_cast<char>(code & 0xFF));
             out_.push_back(static_cast<char>(code >> 8));
             const std::size_t stop = std::min(at + length, hashable);
-            for (std::size_t p = at + 1; p < stop; ++p) insert(p, hashAt(h + p));
+            for (std::size_t p = at + 1; p < stop; ++p) chainIn(p, hashAt(h + p));
             at += length;
         } else {
             putFlagBit(false);

@@ -49,6 +49,11 @@ public:
 private:
     std::size_t matchAt(std::size_t at, std::size_t most, std::uint32_t candidate) const;
     void insertUpTo(std::size_t end);
+    // The position at, of hash k, at the head of its chain.
+    void chainIn(std::size_t at, std::size_t k) {
+        chain_[at] = head_[k];
+        head_[k] = static_cast<std::uint32_t>(base_ + at + 1);
+    }
     bool roomFor(std::size_t cost) const;
     void putFlagBit(bool code);
 

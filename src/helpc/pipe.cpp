@@ -11,8 +11,7 @@ namespace {
 // (between cores of separate caches that costs as much as the writing).
 void letGo(std::string_view bytes) {
 #if defined(TOPICC_BLOCKS)
-    constexpr std::size_t kLine = 64;
-    for (std::size_t i = 0; i < bytes.size(); i += kLine) _mm_clflush(bytes.data() + i);
+    for (std::size_t i = 0; i < bytes.size(); i += kCacheLine) _mm_clflush(bytes.data() + i);
 #else
     (void)bytes;
 #endif

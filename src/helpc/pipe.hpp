@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "helpc/hlpbytes.hpp"
+#include "platform/blocks.hpp"
 
 namespace helpc {
 
@@ -55,16 +56,14 @@ public:
     // A piece done with: it leaves this thread's caches and lends its room
     // to the sender. Never throws.
     void giveBack(Bytes&& piece);
-    // The taker takes no more: the sender's next send throws, and what is on
-    // its way goes.
+    // The taker takes no more (either side may say so, the sender when it
+    // gives up): the sender's next send throws, and what is on its way goes.
     void stop();
 
 private:
     // The two threads' own parts lie in cache lines of their own: a line
     // that one thread writes at every call and the other reads at every
     // call would go to and fro between their cores.
-    static constexpr std::size_t kCacheLine = 64;
-
     alignas(kCacheLine) Bytes piece_;  // the sender's
 
     // Where a side waits: half of kPiecesMost pieces, or of room for them.

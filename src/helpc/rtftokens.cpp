@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "common/stopbytes.hpp"
+#include "platform/ascii.hpp"
 #include "platform/blocks.hpp"
 
 namespace helpc {
@@ -24,13 +25,6 @@ constexpr long long kRtfNumberMost = 32767;
 
 // A letter of either case: the case bit set, one compare.
 bool isLetter(unsigned char c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 #if defined(TOPICC_BLOCKS)
 // The letters from p on in the block at p (16 when all are), by one look.
@@ -180,8 +174,8 @@ void RtfTokenizer::controlWord(Bytes& out) {
         if (c == '\'') {
             // \'hh: the byte of two hexadecimal digits; without them the
             // symbol stands for nothing.
-            const int high = end_ - p_ >= 2 ? hexValue(static_cast<unsigned char>(p_[0])) : -1;
-            const int low = end_ - p_ >= 2 ? hexValue(static_cast<unsigned char>(p_[1])) : -1;
+            const int high = end_ - p_ >= 2 ? hexDigitValue(p_[0]) : -1;
+            const int low = end_ - p_ >= 2 ? hexDigitValue(p_[1]) : -1;
             if (high >= 0 && low >= 0) {
                 p_ += 2;
                 c = static_cast<unsigned char>(high * 16 + low);
@@ -226,18 +220,18 @@ void RtfTokenizer::controlWord(Bytes& out) {
         ensure(kLookAhead);
     }
     p = p_;
-    const bool negative = p + 1 < end_ && *p == '-' && isDigit(static_cast<unsigned char>(p[1]));
+    const bool negative = p + 1 < end_ && *p == '-' && isAsciiDigit(p[1]);
     if (negative) ++p;
     // The digits and their value in one pass; only the first ten count.
     std::size_t digits = 0;
     long long value = 0;
-    for (; p < end_ && isDigit(static_cast<unsigned char>(*p)); ++p, ++digits) {
+    for (; p < end_ && isAsciiDigit(*p); ++p, ++digits) {
         if (digits < 10) value = value * 10 + (*p - '0');
     }
     if (digits > 0 && p == end_) {
         // A number that runs to the end of what is buffered.
         p_ = p;
-        while (ensure(1) && isDigit(static_cast<unsigned char>(*p_))) {
+        while (ensure(1) && isAsciiDigit(*p_)) {
             if (digits++ < 10) value = value * 10 + (*p_ - '0');
             ++p_;
         }

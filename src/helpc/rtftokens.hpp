@@ -46,7 +46,7 @@ struct RtfWordToken {
     const RtfWordRow* row;  // null: none
     std::string_view name;
     bool hasParam;
-    int param;  // as RTF takes it: 16 bits with a sign (\bin's count beyond)
+    int param;  // as RTF takes it: 16 bits with a sign
 };
 
 class RtfTokenizer {

@@ -1,6 +1,7 @@
 #include "helpc/topicruns.hpp"
 
 #include <algorithm>
+
 #include "platform/threads.hpp"
 
 namespace helpc {
@@ -10,10 +11,6 @@ namespace {
 // The viewer reads the last block of a compressed |TOPIC from at least
 // this many bytes before the file's end: a shorter block is padded.
 constexpr std::size_t kLastBlockLeast = 0x44;
-
-}  // namespace
-
-namespace {
 
 // A block of the run: the room for its header, then its bytes.
 void addBlock(TopicRun& run, std::size_t expandedStart, std::string_view bytes) {

@@ -35,8 +35,7 @@ constexpr std::size_t kTopicRunBytes = 256 * 1024;
 
 struct TopicRun {
     std::uint64_t start = 0;  // in the expanded stream
-    std::size_t size = 0;     // its expanded bytes
-    std::string bytes;        // they, until laid into blocks
+    std::string bytes;        // its expanded bytes
     // The offsets of the bytes that are kept as bytes of their own, to be
     // set once their values are known (ascending).
     std::vector<std::size_t> protect;

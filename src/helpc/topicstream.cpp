@@ -158,9 +158,8 @@ void TopicStream::append(std::string_view bytes, std::size_t offset) {
 
 void TopicStream::submitRun(bool last) {
     run_->start = runStart_;
-    run_->size = run_->bytes.size();
     run_->last = last;
-    runStart_ += run_->size;
+    runStart_ += run_->bytes.size();
     runs_.submit(std::move(run_));
     // Runs done are laid out at once; the compressor holds at most its
     // most in flight.
@@ -209,7 +208,7 @@ void TopicStream::layOut(std::unique_ptr<TopicRun> laid) {
     set.clear();
     while (!pending_.empty()) {
         const PendingRecord& r = pending_.front();
-        if (r.start >= run.start + run.size) break;
+        if (r.start >= run.start + run.bytes.size()) break;
         const std::size_t at = static_cast<std::size_t>(r.start - run.start);
         while (j + 1 < run.blocks.size() && run.blocks[j + 1].expandedStart <= at) {
             if (!headed) header(j, kNoPosition);

@@ -10,19 +10,6 @@ namespace html5 {
 
 namespace {
 
-
-
-}  // namespace
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = lowerAscii(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-namespace {
-
 // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
 bool hasScheme(std::string_view url) {
     if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) return false;

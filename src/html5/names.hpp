@@ -51,9 +51,6 @@ bool isDocumentPath(std::string_view path);
 // The file name of a document name: what follows its last "/" or "\".
 std::string_view fileNameOf(std::string_view documentName);
 
-// The value of a hexadecimal digit, or -1.
-int hexDigitValue(char c);
-
 // Decodes the "%" escapes of a URL part.
 std::string percentDecoded(std::string_view s);
 

@@ -11,6 +11,12 @@ constexpr bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool isAsciiLetter(char c) { return isAsciiLower(lowerAscii(c)); }
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isAsciiAlnum(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
+// The value of a hexadecimal digit of either case, or -1.
+constexpr int hexDigitValue(char c) {
+    if (isAsciiDigit(c)) return c - '0';
+    c = lowerAscii(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
 // As a table, one look for a byte (-1, the end of the input, is none).
 struct AsciiSpaces {
     bool is[257];

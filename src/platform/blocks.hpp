@@ -12,6 +12,8 @@
 #include <cstddef>
 
 inline constexpr std::size_t kBlock = 16;
+// The bytes a core's cache moves at once between cores.
+inline constexpr std::size_t kCacheLine = 64;
 // One bit for each byte of a block, the block's first byte in the lowest.
 inline constexpr unsigned kBlockMask = (1u << kBlock) - 1;
 
