@@ -18,3 +18,7 @@ std::string foldedCase(std::string_view text);
 // names it, and leads to the page's top, where a browser stays.
 bool definesFragment(const std::unordered_set<std::string>& foldedTargets, std::string_view fragment);
 inline constexpr std::string_view kFragmentNotFound = "Fragment not found: ";
+
+// A part of a URL with its "%" escapes decoded; a "%" not followed by two
+// hexadecimal digits stays as it is.
+std::string percentDecoded(std::string_view s);

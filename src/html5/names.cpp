@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/labelchars.hpp"
+#include "common/targets.hpp"
 #include "platform/ascii.hpp"
 #include "platform/hash.hpp"
 
@@ -61,24 +62,6 @@ bool isWritablePath(std::string_view path) {
 std::string_view fileNameOf(std::string_view documentName) {
     std::size_t cut = documentName.find_last_of("/\\");
     return cut == std::string_view::npos ? documentName : documentName.substr(cut + 1);
-}
-
-std::string percentDecoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hexDigitValue(s[i + 1]);
-            int lo = hexDigitValue(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(s[i]);
-    }
-    return out;
 }
 
 std::string labelOf(std::string_view name) {

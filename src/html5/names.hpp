@@ -51,7 +51,4 @@ bool isDocumentPath(std::string_view path);
 // The file name of a document name: what follows its last "/" or "\".
 std::string_view fileNameOf(std::string_view documentName);
 
-// Decodes the "%" escapes of a URL part.
-std::string percentDecoded(std::string_view s);
-
 }  // namespace html5

@@ -47,4 +47,10 @@ inline int withCell(int columns, int span) {
 // text of every cell in one.
 bool isLayoutBlock(Role role);
 
+// The parts of a table that hold its rows and their text: a row, its
+// caption, its cells.
+constexpr bool isTablePart(Role r) {
+    return r == Role::Row || r == Role::Caption || r == Role::DataCell || r == Role::HeaderCell;
+}
+
 }  // namespace html5

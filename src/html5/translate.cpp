@@ -273,10 +273,6 @@ TableShape shapeOf(const GumboNode* table) {
     return shape;
 }
 
-bool isTablePart(Role r) {
-    return r == Role::Row || r == Role::Caption || r == Role::DataCell || r == Role::HeaderCell;
-}
-
 // ---------------------------------------------------------------------------
 // Links to the web
 
@@ -940,7 +936,7 @@ void leadMissingFragmentsToTop(const std::vector<FragmentLink>& links, const std
     for (std::size_t at = body.find(kStart); at != std::string::npos; at = body.find(kStart, at + 1)) {
         const std::size_t end = body.find('>', at);
         if (end == std::string::npos) break;
-        const std::string href = body.substr(at + 8, end - at - 8);
+        const std::string href = body.substr(at + kStart.size() - 1, end - at - (kStart.size() - 1));  // with its "#"
         if (missing.count(href) == 0) continue;
         out.append(body, copied, at - copied);
         out += top.jump ? "<a href=" + top.href + ">" : std::string("<a>");

@@ -5,6 +5,7 @@
 #include "common/vocabulary.hpp"
 #include "html5/ansi.hpp"
 #include "html5/encoding.hpp"
+#include "html5/tableshape.hpp"
 #include "platform/ascii.hpp"
 
 namespace html5 {
@@ -61,8 +62,6 @@ const char* alignValue(Align a) {
     }
 }
 
-// Blocks that may follow a list item or a definition as their sibling in
-// the list; any other block inside one becomes a line break.
 // The alt text of a picture as the translator's attribute can hold it: in
 // Windows-1252, its runs of white space as one no-break space (a blank
 // would end the value), without the characters that would end the tag or
@@ -72,7 +71,7 @@ std::string translationAlt(std::string_view utf8) {
     std::string out;
     bool space = false;
     for (char c : ansiText(utf8)) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\xA0') {
+        if (isHtmlSpace(c) || c == '\xA0') {
             space = !out.empty();
             continue;
         }
@@ -85,12 +84,10 @@ std::string translationAlt(std::string_view utf8) {
     return out;
 }
 
+// Blocks that may follow a list item or a definition as their sibling in
+// the list; any other block inside one becomes a line break.
 bool isSiblingBlock(Role r) {
     return r == Role::List || r == Role::DefList || r == Role::Pre || r == Role::Table || r == Role::Quote;
-}
-
-bool isTablePart(Role r) {
-    return r == Role::Row || r == Role::Caption || r == Role::DataCell || r == Role::HeaderCell;
 }
 
 }  // namespace

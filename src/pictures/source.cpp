@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/targets.hpp"
 #include "common/utils.hpp"
 #include "platform/ascii.hpp"
 #include "platform/dosfile.hpp"
@@ -11,21 +12,6 @@ namespace {
 
 constexpr std::size_t kShownDataUrl = 40;  // the characters of a data: URL in a warning
 
-
-// %-escapes decoded; a "%" not followed by two hex digits stays as it is.
-std::string percentDecoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexDigitValue(s[i + 1]) >= 0 && hexDigitValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigitValue(s[i + 1]) * 16 + hexDigitValue(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
 
 // The scheme of an absolute URL ("http" of "http://..."), empty when the
 // address is relative. A single letter is a DOS drive, not a scheme.
@@ -109,7 +95,7 @@ std::string resolvePictureAddress(std::string_view pageDosName, std::string_view
             address.remove_prefix(2);
             const std::size_t slash = address.find('/');
             const std::string_view host = address.substr(0, slash);
-            if (!host.empty() && !startsWithIgnoringCase(host, "localhost")) return {};
+            if (!host.empty() && !equalsIgnoringCase(host, "localhost")) return {};
             if (slash == std::string_view::npos) return {};
             address.remove_prefix(slash);
         }

@@ -27,7 +27,7 @@ DosReadStatus dosReadHostFile(const std::string& hostName, std::size_t most, std
     if (::fstat(d.fd, &st) != 0) return DosReadStatus::Failed;
     if (!S_ISREG(st.st_mode)) return DosReadStatus::NotRegular;
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > most) return DosReadStatus::TooLarge;
-    out.resize(static_cast<std::size_t>(st.st_size));
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
         // One byte of room beyond the size taken, to see a file that grew.

@@ -25,6 +25,7 @@ TEST(Source, AddressesResolveAsABrowserResolvesThemAgainstThePage) {
         {"docs\\page.htm", "file:///usr/share/a.png", "/usr/share/a.png"},
         {"docs\\page.htm", "FILE://localhost/a.png", "/a.png"},
         {"docs\\page.htm", "file://server/a.png", ""},
+        {"docs\\page.htm", "file://localhostile.example/a.png", ""},
         {"docs\\page.htm", "http://example.org/a.png", ""},
         {"docs\\page.htm", "//example.org/a.png", ""},
         {"docs\\page.htm", "mailto:x@y", ""},
